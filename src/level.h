@@ -1,0 +1,33 @@
+// Input mapping, the level loop, and the level-list flow.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "config.h"
+
+void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit);
+
+int run_level(SDL_Surface* screen, Level& level);
+void reset_level(Level& level);
+void apply_change(Level& level, int index);
+void free_change(Change& change);
+void free_level(Level& level);
+
+void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const char* prefix);
+int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int has_next);
+
+// The window's close button: any loop that sees SDL_QUIT notes it, and the
+// game flow then unwinds to the end of the program.
+void note_window_close();
+bool window_close_requested();
+void clear_window_close();
+
+// Desktop gamepads: hat positions and the left stick become presses and
+// releases of the console's stick buttons 0 to 7, and the pad's own buttons
+// are mapped to fire (12), fast (11), quit (8) and menu quit (14). The
+// console's own joystick passes through unchanged. Every loop takes its
+// events through poll_event, which has SDL_PollEvent's contract.
+int poll_event(SDL_Event* event);
+void reset_pad_state();
