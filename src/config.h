@@ -12,6 +12,13 @@ constexpr int MAX_LEVELS = 32;
 constexpr int LEVEL_NAME_SIZE = 256;
 using LevelNames = char[MAX_LEVELS][LEVEL_NAME_SIZE];
 
+// Sanity limits on what one file may ask for; larger counts are treated as
+// allocation failures of the reader concerned.
+constexpr int32_t MAX_FIGURE_POINTS = 65536;
+constexpr int32_t MAX_FIGURE_LINES = 65536;
+constexpr int32_t MAX_LIST_MATRICES = 1024;
+constexpr int32_t MAX_LEVEL_SPRITES = 4096;
+
 struct Change {
     int32_t frame;
     int32_t sprite;
