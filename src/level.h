@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_framerate.h>
 
 #include <cstdint>
 
@@ -14,6 +15,29 @@ void reset_level(Level& level);
 void apply_change(Level& level, int index);
 void free_change(Change& change);
 void free_level(Level& level);
+
+// One run of the level loop, kept apart from the loop so that a test can
+// drive it frame by frame.
+struct LevelRun {
+    Level* level;
+    uint32_t frame;  // number of the frame about to be played, from 1
+    int cursor;      // next change to consider
+    Point crosshair;
+    Point velocity;
+    Fixed speed;
+    uint8_t fire;
+    uint8_t quit;
+    int locks;
+    int total;
+    Matrix camera;
+    FrameRate rate;
+};
+
+// Set-up of a run; false when the level has no frame to play.
+bool level_run_start(LevelRun& run, Level& level);
+// One frame: input, sprites, volley, crosshair, changes, flip, pace (skipped
+// when pace is null), count. False when the run is over; the score is in total.
+bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace);
 
 void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const char* prefix);
 int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int has_next);

@@ -1,0 +1,571 @@
+// Input mapping, desktop gamepad translation, the level loop and the
+// level-list flow.
+#include "level.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frames.h"
+#include "game.h"
+#include "menu.h"
+#include "sprites.h"
+
+namespace {
+
+constexpr Fixed NORMAL_SPEED = 131072;  // 2.0 pixels per frame
+constexpr Fixed FAST_SPEED = 262144;    // 4.0
+
+// Console joystick button numbers.
+constexpr int BUTTON_QUIT = 8;
+constexpr int BUTTON_FAST = 11;
+constexpr int BUTTON_FIRE = 12;
+constexpr int BUTTON_MENU_QUIT = 14;
+
+// A moving crosshair keeps its direction and takes the new step at once.
+void change_speed(Fixed new_speed, Point& velocity, Fixed& speed) {
+    speed = new_speed;
+    if (velocity.x != 0) velocity.x = velocity.x > 0 ? new_speed : fixneg(new_speed);
+    if (velocity.y != 0) velocity.y = velocity.y > 0 ? new_speed : fixneg(new_speed);
+}
+
+// Direction of each stick button as (x, y) signs; screen y grows downward.
+constexpr int STICK_DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr int STICK_DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+Fixed signed_step(int sign, Fixed speed) {
+    if (sign > 0) return speed;
+    if (sign < 0) return fixneg(speed);
+    return 0;
+}
+
+bool window_closed = false;
+
+}  // namespace
+
+void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q: quit = 1; break;
+        case SDLK_a: fire = 1; break;
+        case SDLK_z: change_speed(FAST_SPEED, velocity, speed); break;
+        case SDLK_UP: velocity.y = fixneg(speed); break;
+        case SDLK_DOWN: velocity.y = speed; break;
+        case SDLK_RIGHT: velocity.x = speed; break;
+        case SDLK_LEFT: velocity.x = fixneg(speed); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYUP:
+        switch (event.key.keysym.sym) {
+        case SDLK_a: fire = 0; break;
+        case SDLK_z: change_speed(NORMAL_SPEED, velocity, speed); break;
+        case SDLK_UP:
+        case SDLK_DOWN: velocity.y = 0; break;
+        case SDLK_RIGHT:
+        case SDLK_LEFT: velocity.x = 0; break;
+        default: break;
+        }
+        break;
+    case SDL_JOYBUTTONDOWN: {
+        const int button = event.jbutton.button;
+        if (button < 8) {
+            velocity.x = signed_step(STICK_DX[button], speed);
+            velocity.y = signed_step(STICK_DY[button], speed);
+        } else if (button == BUTTON_QUIT) {
+            quit = 1;
+        } else if (button == BUTTON_FAST) {
+            change_speed(FAST_SPEED, velocity, speed);
+        } else if (button == BUTTON_FIRE) {
+            fire = 1;
+        }
+        break;
+    }
+    case SDL_JOYBUTTONUP: {
+        // Only the axis (or axes) the released position alone was driving
+        // stop, so the stick can roll between neighbours without a halt.
+        const int button = event.jbutton.button;
+        switch (button) {
+        case 0:
+        case 4:
+            if (velocity.x == 0) velocity.y = 0;
+            break;
+        case 2:
+        case 6:
+            if (velocity.y == 0) velocity.x = 0;
+            break;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+            if (velocity.x != 0 && velocity.y != 0) velocity.x = velocity.y = 0;
+            break;
+        case BUTTON_FAST: change_speed(NORMAL_SPEED, velocity, speed); break;
+        case BUTTON_FIRE: fire = 0; break;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void note_window_close() { window_closed = true; }
+bool window_close_requested() { return window_closed; }
+void clear_window_close() { window_closed = false; }
+
+// ---------------------------------------------------------------------------
+// Desktop gamepads.
+//
+// The console's SDL driver reports its stick as buttons 0 to 7 and its other
+// controls as buttons 8 and up. A desktop pad reports a hat, axes and its own
+// button numbers instead, so those are translated here:
+//   hat 0 and the left stick (axes 0 and 1) -> stick buttons 0 to 7; moving
+//     from one position to another releases the old one, then presses the new
+//     one; the hat wins while it is off centre;
+//   pad button 0 (A, south) -> 12 fire / menu select
+//   pad button 1 (B, east)  -> 11 fast
+//   pad button 6 (Back)     -> 14 menu quit
+//   pad button 7 (Start)    -> 8 level quit and 14 menu quit, so it leaves
+//                              any screen
+//   every other pad button, further hats and axes, balls: dropped.
+// The numbers are those of the common XInput-style layout. A joystick whose
+// name contains "GP2X", or that has neither axes nor hats, is the console's
+// own: its events pass through unchanged, as do those of a joystick SDL does
+// not list (events pushed by a program), unless it has sent hat or axis
+// motion.
+namespace {
+
+enum class PadKind : uint8_t { unknown, console, desktop };
+
+constexpr int MAX_PADS = 8;
+constexpr int AXIS_PRESS = 16000;    // leaves the dead zone
+constexpr int AXIS_RELEASE = 12000;  // back inside it: no chatter in between
+
+struct PadState {
+    PadKind kind;
+    int hat;  // position 0..7 of hat 0, -1 centred
+    int axis_x;  // -1, 0, 1 after the dead zone
+    int axis_y;
+    int held;  // position last reported as pressed, -1 none
+};
+
+std::array<PadState, MAX_PADS> pads;
+std::array<SDL_Event, 4> pending;  // one SDL event gives at most two
+int pending_first = 0;
+int pending_count = 0;
+
+void clear_pads() {
+    for (PadState& pad : pads) pad = PadState{PadKind::unknown, -1, 0, 0, -1};
+}
+
+struct PadsInit {
+    PadsInit() { clear_pads(); }
+} pads_init;
+
+void push_pending(const SDL_Event& event) {
+    if (pending_count >= static_cast<int>(pending.size())) return;
+    pending[(pending_first + pending_count) % pending.size()] = event;
+    ++pending_count;
+}
+
+void push_button(Uint8 type, Uint8 which, int button) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.jbutton.type = type;
+    event.jbutton.which = which;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    push_pending(event);
+}
+
+bool name_says_console(const char* name) {
+    if (name == nullptr) return false;
+    const char* wanted = "gp2x";
+    const size_t n = std::strlen(name);
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        size_t k = 0;
+        while (k < 4 && std::tolower(static_cast<unsigned char>(name[i + k])) == wanted[k]) ++k;
+        if (k == 4) return true;
+    }
+    return false;
+}
+
+PadKind pad_kind(int which) {
+    PadState& pad = pads[which];
+    if (pad.kind != PadKind::unknown) return pad.kind;
+    if (which >= SDL_NumJoysticks()) return PadKind::console;  // nothing to ask
+    if (name_says_console(SDL_JoystickName(which))) {
+        pad.kind = PadKind::console;
+    } else {
+        // The loops open joystick 0 and never close it; opening again only
+        // hands back the same device.
+        SDL_Joystick* stick = SDL_JoystickOpen(which);
+        if (stick == nullptr) return PadKind::console;
+        const bool plain = SDL_JoystickNumAxes(stick) == 0 && SDL_JoystickNumHats(stick) == 0;
+        pad.kind = plain ? PadKind::console : PadKind::desktop;
+    }
+    return pad.kind;
+}
+
+constexpr int POSITION[3][3] = {
+    {1, 0, 7},   // up row: up-left, up, up-right
+    {2, -1, 6},  // middle: left, centre, right
+    {3, 4, 5},   // down row
+};
+
+int position_of(int dx, int dy) { return POSITION[dy + 1][dx + 1]; }
+
+int hat_position(Uint8 value) {
+    int dx = 0;
+    int dy = 0;
+    if (value & SDL_HAT_UP) --dy;
+    if (value & SDL_HAT_DOWN) ++dy;
+    if (value & SDL_HAT_LEFT) --dx;
+    if (value & SDL_HAT_RIGHT) ++dx;
+    return position_of(dx, dy);
+}
+
+int axis_direction(int old, int value) {
+    if (value >= AXIS_PRESS) return 1;
+    if (value <= -AXIS_PRESS) return -1;
+    if (old > 0 && value > AXIS_RELEASE) return 1;
+    if (old < 0 && value < -AXIS_RELEASE) return -1;
+    return 0;
+}
+
+void update_stick(Uint8 which) {
+    PadState& pad = pads[which];
+    const int now = pad.hat >= 0 ? pad.hat : position_of(pad.axis_x, pad.axis_y);
+    if (now == pad.held) return;
+    if (pad.held >= 0) push_button(SDL_JOYBUTTONUP, which, pad.held);
+    if (now >= 0) push_button(SDL_JOYBUTTONDOWN, which, now);
+    pad.held = now;
+}
+
+void translate_pad_button(const SDL_Event& event) {
+    switch (event.jbutton.button) {
+    case 0: push_button(event.type, event.jbutton.which, BUTTON_FIRE); break;
+    case 1: push_button(event.type, event.jbutton.which, BUTTON_FAST); break;
+    case 6: push_button(event.type, event.jbutton.which, BUTTON_MENU_QUIT); break;
+    case 7:
+        push_button(event.type, event.jbutton.which, BUTTON_QUIT);
+        push_button(event.type, event.jbutton.which, BUTTON_MENU_QUIT);
+        break;
+    default: break;
+    }
+}
+
+void translate(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_JOYHATMOTION:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION: {
+        // All three start with type and which.
+        const Uint8 which = event.jhat.which;
+        if (which >= MAX_PADS) {
+            push_pending(event);
+            return;
+        }
+        if (pad_kind(which) == PadKind::console) {
+            if (which < SDL_NumJoysticks()) {
+                push_pending(event);
+                return;
+            }
+            pads[which].kind = PadKind::desktop;  // a listed console never moves
+        }
+        PadState& pad = pads[which];
+        if (event.type == SDL_JOYHATMOTION) {
+            if (event.jhat.hat != 0) return;
+            pad.hat = hat_position(event.jhat.value);
+        } else if (event.type == SDL_JOYAXISMOTION) {
+            if (event.jaxis.axis == 0) {
+                pad.axis_x = axis_direction(pad.axis_x, event.jaxis.value);
+            } else if (event.jaxis.axis == 1) {
+                pad.axis_y = axis_direction(pad.axis_y, event.jaxis.value);
+            } else {
+                return;
+            }
+        } else {
+            return;
+        }
+        update_stick(which);
+        return;
+    }
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        const Uint8 which = event.jbutton.which;
+        if (which >= MAX_PADS || pad_kind(which) == PadKind::console) {
+            push_pending(event);
+            return;
+        }
+        translate_pad_button(event);
+        return;
+    }
+    default: push_pending(event); return;
+    }
+}
+
+}  // namespace
+
+int poll_event(SDL_Event* event) {
+    if (event == nullptr) return pending_count > 0 ? 1 : SDL_PollEvent(nullptr);
+    while (pending_count == 0) {
+        SDL_Event raw;
+        if (!SDL_PollEvent(&raw)) return 0;
+        translate(raw);
+    }
+    *event = pending[pending_first];
+    pending_first = (pending_first + 1) % static_cast<int>(pending.size());
+    --pending_count;
+    return 1;
+}
+
+void reset_pad_state() {
+    clear_pads();
+    pending_first = 0;
+    pending_count = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Levels.
+
+void reset_level(Level& level) {
+    if (level.sprites == nullptr) return;
+    for (int i = 0; i < level.nsprites; ++i) level.sprites[i].visible = 0;
+}
+
+void apply_change(Level& level, int index) {
+    if (level.changes == nullptr || index < 0 || index >= level.nchanges) return;
+    const Change& change = level.changes[index];
+    if (level.sprites == nullptr || change.sprite < 0 || change.sprite >= level.nsprites) return;
+    Sprite& sprite = level.sprites[change.sprite];
+    if (sprite.destroyed == 1 && change.reinitialize == 0) return;
+    if (change.reinitialize == 1) {
+        sprite.destroyed = 0;
+        sprite.playing = 0;
+        sprite.frame = 0;
+        sprite.target_locked = 0;
+    }
+    sprite.visible = change.visibility;
+    sprite.matrix = change.matrix;
+    // The loader sizes every chain alike; the bound only guards a hand-built level.
+    const int n = std::min(change.nmatrices, sprite.nmatrices);
+    if (n <= 0) return;
+    if (change.initial != nullptr && sprite.msprites != nullptr) std::copy_n(change.initial, n, sprite.msprites);
+    if (change.deltas != nullptr && sprite.mdeltas != nullptr) std::copy_n(change.deltas, n, sprite.mdeltas);
+}
+
+void free_change(Change& change) {
+    std::free(change.initial);
+    std::free(change.deltas);
+    change.initial = nullptr;
+    change.deltas = nullptr;
+}
+
+void free_level(Level& level) {
+    if (level.changes != nullptr) {
+        for (int i = 0; i < level.nchanges; ++i) free_change(level.changes[i]);
+    }
+    std::free(level.changes);
+    level.changes = nullptr;
+    if (level.sprites != nullptr) {
+        for (int i = 0; i < level.nsprites; ++i) free_sprite(level.sprites[i]);
+    }
+    std::free(level.sprites);
+    level.sprites = nullptr;
+}
+
+bool level_run_start(LevelRun& run, Level& level) {
+    run.level = &level;
+    run.speed = NORMAL_SPEED;
+    run.fire = 0;
+    run.quit = 0;
+    frame_rate_start(run.rate);
+    run.crosshair = Point{int_to_fixed(160), int_to_fixed(120), 0, 0};
+    run.velocity = Point{0, 0, 0, 0};
+    Matrix projection;
+    Matrix centre;
+    perspective(90007, 93185, projection);
+    translate(int_to_fixed(160), int_to_fixed(120), 0, 0, centre);
+    apply_mm(projection, centre, run.camera);
+    run.frame = 1;
+    run.cursor = 0;
+    run.locks = 0;
+    run.total = 0;
+    return static_cast<uint32_t>(level.last_frame) >= 1u;
+}
+
+bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
+    Level& level = *run.level;
+
+    SDL_Event event;
+    while (poll_event(&event)) {
+        if (event.type == SDL_QUIT) {
+            // The window's close ends the level like the quit control.
+            note_window_close();
+            run.quit = 1;
+        }
+        process_event(event, run.velocity, run.speed, run.fire, run.quit);
+    }
+    if (run.quit == 1) return false;
+
+    uint32_t fired = 0;
+    for (int i = 0; i < level.nsprites; ++i) {
+        Sprite& sprite = level.sprites[i];
+        if (sprite.visible != 1) continue;
+        advance_sprite(sprite);
+        if (sprite.visible == 0) continue;
+        const Frame* frame = current_frame(sprite);
+        if (frame == nullptr) continue;  // nothing to show, nothing to hit
+        draw_frame_fade_z(screen, sprite.matrix, run.camera, *frame, sprite.bbox_min, sprite.bbox_max,
+                          level.min_fade_depth, level.max_fade_depth);
+        if (sprite.bbox_min.z < 0) {  // passed the camera
+            sprite.visible = 0;
+            sprite.destroyed = 1;
+            if (sprite.target_locked == 1) {
+                sprite.target_locked = 0;
+                --run.locks;
+            }
+            continue;
+        }
+        if (sprite.target_locked == 1) draw_target_lock_scaled(screen, sprite.bbox_min, sprite.bbox_max);
+        if (run.fire == 1) {
+            if (run.locks < level.max_targets && sprite.target_locked == 0 && sprite.playing == 0 &&
+                within_box(run.crosshair, sprite.bbox_min, sprite.bbox_max)) {
+                sprite.target_locked = 1;
+                ++run.locks;
+            }
+        } else if (sprite.target_locked == 1) {
+            sprite.target_locked = 0;
+            sprite.playing = 1;
+            sprite.frame = 0;
+            sprite.destroyed = 1;
+            sprite.anim = sprite.hit_anim;
+            --run.locks;
+            ++fired;
+        }
+    }
+    const uint32_t volley = fired * fired;
+
+    run.crosshair.x = fixadd(run.crosshair.x, run.velocity.x);
+    run.crosshair.y = fixadd(run.crosshair.y, run.velocity.y);
+    if (run.fire != 1) run.locks = 0;
+    draw_crosshair(screen, run.crosshair);
+
+    while (run.cursor < level.nchanges && level.changes[run.cursor].frame == static_cast<int32_t>(run.frame)) {
+        apply_change(level, run.cursor);
+        ++run.cursor;
+    }
+
+    SDL_Flip(screen);
+    SDL_FillRect(screen, nullptr, 0);
+    if (pace != nullptr) SDL_framerateDelay(pace);
+
+    ++run.frame;
+    frame_rate_report(run.rate, run.frame);
+    run.total = static_cast<int>(static_cast<uint32_t>(run.total) + volley);
+    return run.frame <= static_cast<uint32_t>(level.last_frame);
+}
+
+int run_level(SDL_Surface* screen, Level& level) {
+    LevelRun run;
+    const bool any = level_run_start(run, level);
+    SDL_JoystickOpen(0);
+    FPSmanager pace;
+    SDL_initFramerate(&pace);
+    SDL_setFramerate(&pace, 60);
+    if (!any) return 0;
+    while (level_run_frame(screen, run, &pace)) {
+    }
+    return run.total;
+}
+
+// ---------------------------------------------------------------------------
+// Level lists: levels in order, with result levels and retry menus.
+namespace {
+
+constexpr int PATH_SIZE = 256;
+
+// Prefix and name in the path buffer; a path that would not fit is reported
+// and not opened, rather than cut to some other file's name.
+bool make_path(char (&path)[PATH_SIZE], const char* prefix, const char* name, size_t name_max) {
+    const size_t plen = std::strlen(prefix);
+    const size_t nlen = strnlen(name, name_max);
+    if (plen + nlen > PATH_SIZE - 1) {
+        std::printf("Path too long: %s%.*s\n", prefix, static_cast<int>(nlen), name);
+        return false;
+    }
+    std::memset(path, 0, sizeof path);
+    std::memcpy(path, prefix, plen);
+    std::memcpy(path + plen, name, nlen);
+    return true;
+}
+
+// A result level is shown when it can be read; its score is not used.
+void play_result_level(SDL_Surface* screen, const char* prefix, const char* name) {
+    char path[PATH_SIZE];
+    if (!make_path(path, prefix, name, PATH_SIZE)) return;
+    Level result{};
+    if (read_level(path, result) == 0) run_level(screen, result);
+    free_level(result);
+}
+
+int choose(SDL_Surface* screen, const char* const* items, int nitems) {
+    Sprite* sprites = nullptr;
+    const int nsprites = make_menu(items, nitems, sprites);
+    const int choice = show_menu(screen, sprites, nsprites, nitems);
+    if (sprites != nullptr) {
+        for (int i = 0; i < nsprites; ++i) free_sprite(sprites[i]);
+    }
+    std::free(sprites);
+    std::printf("%i: %s\n", choice, choice >= 0 && choice < nitems ? items[choice] : "");
+    return choice;
+}
+
+}  // namespace
+
+int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int has_next) {
+    static const char* const retry_items[] = {"try again", "quit"};
+    static const char* const next_items[] = {"next level", "quit"};
+    for (;;) {
+        if (window_close_requested()) return -1;
+        reset_level(level);
+        const int score = run_level(screen, level);
+        if (window_close_requested()) return -1;
+        std::printf("Score %i / %i\n", score, level.score);
+        const bool won = score >= level.score;
+        play_result_level(screen, prefix, won ? "sucess" : "failure");
+        if (window_close_requested()) return -1;
+        if (won) {
+            if (has_next != 1) return 1;
+            return choose(screen, next_items, 2);
+        }
+        if (choose(screen, retry_items, 2) != 0) return -1;
+    }
+}
+
+void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const char* prefix) {
+    count = std::min(count, MAX_LEVELS);
+    char path[PATH_SIZE];
+    for (int i = 0; i < count; ++i) {
+        if (window_close_requested()) return;
+        // A level that cannot be read is skipped: the campaign goes on with
+        // the next one, as a player would expect.
+        if (!make_path(path, prefix, names[i], LEVEL_NAME_SIZE)) continue;
+        std::printf("Level %i: %s\n", i, path);
+        Level level{};
+        if (read_level(path, level) != 0) {
+            free_level(level);
+            continue;
+        }
+        const int r = run_level_menu(screen, level, prefix, i < count - 1 ? 1 : 0);
+        free_level(level);
+        if (r != 0) return;
+    }
+}
