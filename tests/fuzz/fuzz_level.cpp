@@ -1,0 +1,28 @@
+// Level files, run from a directory holding the sprite file the seeds name.
+#include <cstdlib>
+
+#include "config.h"
+#include "fuzz_support.h"
+#include "level.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Level level{};
+    int result = read_level(write_input(data, size), level);
+    if (result == 0) {
+        // Every change and every sprite has the same chain length.
+        const int32_t n = level.nchanges > 0 ? level.changes[0].nmatrices : 0;
+        for (int32_t i = 0; i < level.nchanges; ++i) {
+            const Change& change = level.changes[i];
+            if (change.nmatrices != n || change.sprite < 0 || change.sprite >= level.nsprites) std::abort();
+            volatile Fixed sum = 0;
+            for (int32_t k = 0; k < n; ++k) sum = sum + change.initial[k].m[3][3] + change.deltas[k].m[3][3];
+        }
+        for (int32_t i = 0; i < level.nsprites; ++i) {
+            const Sprite& sprite = level.sprites[i];
+            if (sprite.nmatrices != n) std::abort();
+            for (int32_t k = 0; k < n; ++k) sprite.msprites[k] = sprite.mdeltas[k] = level.changes[0].initial[k];  // room for n
+        }
+    }
+    free_level(level);
+    return 0;
+}
