@@ -1,0 +1,359 @@
+// The level loop, driven frame by frame on a small level built here.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "level.h"
+
+namespace {
+
+Fixed fx(double v) { return static_cast<Fixed>(v * 65536.0); }
+
+constexpr int STAGES = 2;
+
+// n cubes, sprite 0 owning the frames and the others sharing them, each with
+// a chain of two stages (placement, then a scale of 10), all invisible.
+Level make_level(int nsprites, int last_frame, int max_targets) {
+    Level level{};
+    level.min_fade_depth = 0;
+    level.max_fade_depth = fx(1000);
+    level.max_targets = max_targets;
+    level.last_frame = last_frame;
+    level.nsprites = nsprites;
+    level.sprites = static_cast<Sprite*>(std::malloc(sizeof(Sprite) * (nsprites > 0 ? nsprites : 1)));
+    for (int i = 0; i < nsprites; ++i) {
+        init_empty_sprite(level.sprites[i]);
+        if (i == 0) {
+            make_cube_sprite(level.sprites[0]);
+        } else {
+            copy_sprite(level.sprites[i], level.sprites[0]);
+        }
+    }
+    for (int i = 0; i < nsprites; ++i) {
+        Sprite& s = level.sprites[i];
+        s.nmatrices = STAGES;
+        s.msprites = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
+        s.mdeltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
+        for (int k = 0; k < STAGES; ++k) {
+            id(s.msprites[k]);
+            id(s.mdeltas[k]);
+        }
+    }
+    return level;
+}
+
+// A change placing the sprite at (x, y, z), moving by dz per frame.
+void add_change(Level& level, int frame, int sprite, int visibility, int reinitialize, double z = 100,
+                double dz = 0, double x = 0, double y = 0) {
+    level.changes = static_cast<Change*>(std::realloc(level.changes, sizeof(Change) * (level.nchanges + 1)));
+    Change& c = level.changes[level.nchanges++];
+    c = Change{};
+    c.frame = frame;
+    c.sprite = sprite;
+    c.visibility = static_cast<uint8_t>(visibility);
+    c.reinitialize = reinitialize;
+    c.nmatrices = STAGES;
+    c.initial = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
+    c.deltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
+    translate(fx(x), fx(y), fx(z), 0, c.initial[0]);
+    translate(0, 0, fx(dz), 0, c.deltas[0]);
+    scale(fx(10), fx(10), fx(10), 0, c.initial[1]);
+    id(c.deltas[1]);
+}
+
+class LevelLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override {
+        drain();
+        reset_pad_state();
+        clear_window_close();
+    }
+    void TearDown() override {
+        drain();
+        clear_window_close();
+        free_level(level);
+    }
+    static void drain() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    static void push_key(Uint8 type, SDLKey sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        ASSERT_EQ(SDL_PushEvent(&e), 0);
+    }
+    // Events of one frame: A/a fire key down/up, Q quit key, X window close,
+    // L/l left arrow down/up, Z fast key down.
+    static void push_frame_events(const std::string& events) {
+        for (char ch : events) {
+            switch (ch) {
+            case 'A': push_key(SDL_KEYDOWN, SDLK_a); break;
+            case 'a': push_key(SDL_KEYUP, SDLK_a); break;
+            case 'Q': push_key(SDL_KEYDOWN, SDLK_q); break;
+            case 'L': push_key(SDL_KEYDOWN, SDLK_LEFT); break;
+            case 'l': push_key(SDL_KEYUP, SDLK_LEFT); break;
+            case 'Z': push_key(SDL_KEYDOWN, SDLK_z); break;
+            case 'X': {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                ASSERT_EQ(SDL_PushEvent(&e), 0);
+                break;
+            }
+            default: FAIL() << "unknown event " << ch;
+            }
+        }
+    }
+    // One frame with its events; true while the run goes on.
+    bool frame(const std::string& events = "") {
+        push_frame_events(events);
+        return level_run_frame(screen, run, nullptr);
+    }
+    // Plays the script (one entry per frame); returns the number of the
+    // frame that ended the run, or 0 if it goes on.
+    int play(const std::vector<std::string>& script) {
+        for (size_t i = 0; i < script.size(); ++i)
+            if (!frame(script[i])) return static_cast<int>(i + 1);
+        return 0;
+    }
+
+    static SDL_Surface* screen;
+    Level level{};
+    LevelRun run{};
+};
+SDL_Surface* LevelLoop::screen = nullptr;
+
+// Three cubes on the view axis, shown from frame 2 on; the crosshair starts
+// inside all three boxes.
+TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
+    struct Case {
+        const char* name;
+        int max_targets;
+        int last_frame;
+        std::vector<std::string> script;
+        int ended_in;  // frame whose call returned false
+        int total;
+        bool window_closed;
+    };
+    const std::vector<Case> cases = {
+        {"volley of three", 3, 3, {"", "A", "a"}, 3, 9, false},
+        {"three single shots", 1, 7, {"", "A", "a", "A", "a", "A", "a"}, 7, 3, false},
+        {"two volleys", 2, 5, {"", "A", "a", "A", "a"}, 5, 5, false},
+        {"fire held over frames", 3, 5, {"", "A", "", "", "a"}, 5, 9, false},
+        {"no targets allowed", 0, 3, {"", "A", "a"}, 3, 0, false},
+        {"press and release in one frame", 3, 3, {"", "Aa", ""}, 3, 0, false},
+        {"quit in frame 4", 3, 10, {"", "A", "a", "Q"}, 4, 9, false},
+        {"quit in the frame of the release", 3, 10, {"", "A", "aQ"}, 3, 0, false},
+        {"window close in frame 4", 3, 10, {"", "A", "a", "X"}, 4, 9, true},
+    };
+    for (const Case& c : cases) {
+        level = make_level(3, c.last_frame, c.max_targets);
+        for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
+        ASSERT_TRUE(level_run_start(run, level));
+        EXPECT_EQ(play(c.script), c.ended_in) << c.name;
+        EXPECT_EQ(run.total, c.total) << c.name;
+        EXPECT_EQ(window_close_requested(), c.window_closed) << c.name;
+        free_level(level);
+        level = Level{};
+        clear_window_close();
+        drain();
+    }
+}
+
+TEST_F(LevelLoop, FiredSpriteIsDestroyedAndHiddenWhenItsExplosionEnds) {
+    level = make_level(1, 200, 1);
+    add_change(level, 1, 0, 1, 0);
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_EQ(play({"", "A", "a"}), 0);
+    Sprite& s = level.sprites[0];
+    EXPECT_EQ(s.destroyed, 1);
+    EXPECT_EQ(s.playing, 1);
+    EXPECT_EQ(s.frame, 0);
+    EXPECT_EQ(s.anim, s.hit_anim);
+    ASSERT_EQ(play({"A"}), 0);  // playing: cannot be locked again
+    EXPECT_EQ(s.target_locked, 0);
+    for (int i = 0; i < 98; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(s.visible, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(s.visible, 0);
+    EXPECT_EQ(run.total, 1);
+}
+
+TEST_F(LevelLoop, LockingUsesTheCrosshairOfThePreviousFrame) {
+    level = make_level(1, 100, 1);
+    add_change(level, 1, 0, 1, 0);
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());  // drawn: its box is known and stays put
+    const Sprite& s = level.sprites[0];
+    ASSERT_GT(s.bbox_max.x - s.bbox_min.x, fx(8));
+    run.crosshair.x = s.bbox_max.x + fx(1);  // just right of the box
+
+    ASSERT_TRUE(frame("ZLA"));  // fast left while locking: moves after the test
+    EXPECT_EQ(s.target_locked, 0);
+    EXPECT_EQ(run.crosshair.x, s.bbox_max.x - fx(3));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(s.target_locked, 1);
+    EXPECT_EQ(run.locks, 1);
+}
+
+TEST_F(LevelLoop, LockedSpritePassingTheCameraFreesItsPlace) {
+    level = make_level(2, 100, 1);
+    add_change(level, 1, 0, 1, 0, 40, -20);  // rushes at the camera
+    add_change(level, 1, 1, 1, 0, 200);
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame("A"));
+    EXPECT_EQ(level.sprites[0].target_locked, 1);
+    EXPECT_EQ(level.sprites[1].target_locked, 0);  // the one place is taken
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(level.sprites[0].visible, 0);
+    EXPECT_EQ(level.sprites[0].destroyed, 1);
+    EXPECT_EQ(level.sprites[0].target_locked, 0);
+    EXPECT_EQ(level.sprites[1].target_locked, 1);  // took the freed place at once
+    EXPECT_EQ(run.locks, 1);
+    ASSERT_TRUE(frame("a"));
+    EXPECT_EQ(run.total, 1);  // the passed sprite scores nothing
+}
+
+TEST_F(LevelLoop, DestroyedSpriteStaysDestroyedUntilAReinitialisingChange) {
+    level = make_level(1, 3, 1);
+    add_change(level, 1, 0, 1, 0);
+    add_change(level, 5, 0, 1, 1, 150);
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_EQ(play({"", "A", "a"}), 3);
+    ASSERT_EQ(run.total, 1);
+
+    reset_level(level);
+    Sprite& s = level.sprites[0];
+    EXPECT_EQ(s.visible, 0);
+    EXPECT_EQ(s.destroyed, 1);  // only visibility is cleared
+    level.last_frame = 10;
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_EQ(play({"", "", "", ""}), 0);
+    EXPECT_EQ(s.visible, 0);  // the frame-1 change was skipped
+    ASSERT_TRUE(frame());     // frame 5 brings it back
+    EXPECT_EQ(s.visible, 1);
+    EXPECT_EQ(s.destroyed, 0);
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.frame, 0);
+    EXPECT_EQ(s.msprites[0].m[3][2], fx(150));
+}
+
+TEST_F(LevelLoop, ChangesShowFromTheFrameAfterTheirOwnInScheduleOrder) {
+    level = make_level(4, 10, 1);
+    add_change(level, 1, 0, 1, 0);
+    add_change(level, 3, 1, 1, 0);
+    add_change(level, 2, 2, 1, 0);  // out of order: never applied, holds back the rest
+    add_change(level, 4, 3, 1, 0);
+    ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(level.sprites[0].visible, 1);
+    EXPECT_EQ(level.sprites[0].bbox_min.x, EMPTY_BOX_MIN);  // not drawn yet
+    ASSERT_TRUE(frame());
+    EXPECT_NE(level.sprites[0].bbox_min.x, EMPTY_BOX_MIN);
+    EXPECT_EQ(level.sprites[1].visible, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(level.sprites[1].visible, 1);
+    ASSERT_EQ(play({"", "", "", "", ""}), 0);
+    EXPECT_EQ(level.sprites[2].visible, 0);
+    EXPECT_EQ(level.sprites[3].visible, 0);
+    EXPECT_EQ(run.cursor, 2);
+}
+
+TEST_F(LevelLoop, FirstAndLastFrames) {
+    level = make_level(1, 0, 1);
+    add_change(level, 1, 0, 1, 0);
+    EXPECT_FALSE(level_run_start(run, level));
+    EXPECT_EQ(run_level(screen, level), 0);
+    EXPECT_EQ(level.sprites[0].visible, 0);  // nothing ran
+
+    level.last_frame = 1;  // one frame: its change applies but is never seen
+    EXPECT_EQ(run_level(screen, level), 0);
+    EXPECT_EQ(level.sprites[0].visible, 1);
+    EXPECT_EQ(level.sprites[0].bbox_min.x, EMPTY_BOX_MIN);
+
+    level.last_frame = -1;  // a very large unsigned number: runs until quit
+    ASSERT_TRUE(level_run_start(run, level));
+    EXPECT_EQ(play({"", "", "", "Q"}), 4);
+}
+
+TEST_F(LevelLoop, RunLevelPlaysEveryFrameAtSixtyPerSecond) {
+    level = make_level(0, 6, 1);  // no sprites: the crosshair alone
+    const Uint32 start = SDL_GetTicks();
+    EXPECT_EQ(run_level(screen, level), 0);
+    EXPECT_GE(SDL_GetTicks() - start, 80u);  // six frames of 16.7 ms, give or take the first
+
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    level.last_frame = 120;
+    const Uint32 again = SDL_GetTicks();
+    EXPECT_EQ(run_level(screen, level), 0);  // quit before anything is shown
+    EXPECT_LT(SDL_GetTicks() - again, 1000u);
+}
+
+TEST(LevelChanges, ApplyChange) {
+    Level level = make_level(2, 1, 1);
+    add_change(level, 1, 1, 1, 1, 300, -1);
+    add_change(level, 1, 1, 0, 0, 50);
+    level.changes[0].matrix.m[0][0] = 12345;
+    Sprite& s = level.sprites[1];
+    s.destroyed = 1;
+    s.playing = 1;
+    s.frame = 42;
+    s.target_locked = 1;
+    s.anim = 7;
+
+    apply_change(level, 1);  // destroyed and not reinitialising: skipped
+    EXPECT_EQ(s.visible, 0);
+    EXPECT_EQ(s.frame, 42);
+
+    apply_change(level, 0);
+    EXPECT_EQ(s.destroyed, 0);
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.frame, 0);
+    EXPECT_EQ(s.target_locked, 0);
+    EXPECT_EQ(s.anim, 7);
+    EXPECT_EQ(s.visible, 1);
+    EXPECT_EQ(s.matrix.m[0][0], 12345);
+    EXPECT_EQ(s.msprites[0].m[3][2], fx(300));
+    EXPECT_EQ(s.mdeltas[0].m[3][2], fx(-1));
+    EXPECT_EQ(s.msprites[1].m[0][0], fx(10));
+    EXPECT_EQ(level.sprites[0].visible, 0);  // other sprites untouched
+
+    apply_change(level, 1);  // now alive: hides it
+    EXPECT_EQ(s.visible, 0);
+
+    level.changes[1].sprite = 9;  // a hand-made level cannot make it write out of bounds
+    apply_change(level, 1);
+    apply_change(level, 2);
+    apply_change(level, -1);
+    free_level(level);
+}
+
+TEST(LevelChanges, FreeLevelReleasesEverythingOnce) {
+    Level empty{};
+    free_level(empty);  // a level that was never read
+
+    Level level = make_level(3, 1, 1);
+    add_change(level, 1, 0, 1, 0);
+    free_change(level.changes[0]);
+    EXPECT_EQ(level.changes[0].initial, nullptr);
+    EXPECT_EQ(level.changes[0].deltas, nullptr);
+    free_level(level);  // a change already freed is not freed again
+    EXPECT_EQ(level.sprites, nullptr);
+    EXPECT_EQ(level.changes, nullptr);
+    EXPECT_EQ(level.nsprites, 3);  // counts stay as they were
+}
+
+}  // namespace
