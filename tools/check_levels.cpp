@@ -399,7 +399,7 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
                                    crosshair_fits(v.lo.y, v.hi.y, SCREEN_BOTTOM);
             if (on_screen) life->in_view = true;
             if (v.lit) life->lit = true;
-            if (on_screen && v.lit && level.max_targets > 0 && life->first_lockable == 0) life->first_lockable = f;
+            if (on_screen && v.lit && life->first_lockable == 0) life->first_lockable = f;
         }
 
         while (cursor < level.nchanges && level.changes[cursor].frame == f) {
@@ -445,6 +445,8 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
     // Lives the player never gets to see.
     for (const Life& life : lives) {
         if (!life.shown) continue;
+        const Frame* frame = current_frame(level.sprites[life.sprite]);
+        if (!frame || frame->nlines == 0) continue;  // said at its sprite line
         const std::string name = sprite_name(life.sprite);
         if (life.behind)
             report.add(life.start_line, format("sprite %d (%s) gets behind the camera without passing it: it stays "
@@ -476,7 +478,7 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         if (life.first_lockable == 0) continue;
         int64_t best = 0;
         fireable(life, [&](int64_t t) { best = std::max(best, fireable_count[static_cast<size_t>(t)]); });
-        out.reachable += std::min<int64_t>(best, level.max_targets);
+        out.reachable += std::max<int64_t>(0, std::min<int64_t>(best, level.max_targets));
     }
     return out;
 }
