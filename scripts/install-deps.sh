@@ -3,7 +3,7 @@
 # Does nothing when they are all present.
 set -e
 PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
