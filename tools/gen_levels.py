@@ -303,15 +303,15 @@ def level_5():
 def level_6():
     L = Level("level_6_carrier", "Carrier: a great carrier crosses slowly while its escorts circle it and its rocks "
               "tumble in", 3000, 6, 0, 120, 650)
-    L.add(60, "carrier", (-420, -40, 330), (0.55, 0, -0.05), size=14, spin=(0, 0, 0), orient=(0.02, 0.04, 0),
-          until=1500)
-    ring(L, 60, "fighter", 6, (-420, -40, 330), 80, 2, (0.55, 0, -0.05), size=6, spin=(0, 0, 0), until=1500,
+    L.add(60, "carrier", (-250, -40, 330), (0.45, 0, -0.05), size=14, spin=(0, 0, 0), orient=(0.02, 0.04, 0),
+          until=1400)
+    ring(L, 60, "fighter", 6, (-250, -40, 330), 80, 2, (0.45, 0, -0.05), size=6, spin=(0, 0, 0), until=1400,
          axis="y", orient=(0, 0.25, 0))
     for k in range(7):
         incoming(L, 300 + k * 140, "rock", ((-90, 60, -20, 110, -120, 30, 0)[k], (40, -50, 0, 30, -20, 60, -60)[k],
                  450), 300 + 20 * (k % 3), size=9, spin=(1, 2, 1))
-    L.add(1600, "carrier", (460, 30, 300), (-0.6, 0, -0.05), size=14, orient=(-0.02, -0.04, 0), until=2950)
-    ring(L, 1600, "fighter", 6, (460, 30, 300), 80, -2, (-0.6, 0, -0.05), size=6, until=2950, axis="y",
+    L.add(1600, "carrier", (260, 30, 300), (-0.45, 0, -0.05), size=14, orient=(-0.02, -0.04, 0), until=2950)
+    ring(L, 1600, "fighter", 6, (260, 30, 300), 80, -2, (-0.45, 0, -0.05), size=6, until=2950, axis="y",
          orient=(0, -0.25, 0))
     ring(L, 1700, "drone", 5, (0, -20, 480), 50, 1, (0, 0, -1.2), size=6, spin=(1, 1, 0))
     for k in range(4):
@@ -346,8 +346,8 @@ def level_8():
     for k in range(6):
         incoming(L, 1150 + k * 70, ("dart", "rock")[k % 2], ((-70, 60, -20, 90, -110, 20)[k],
                  (-30, 40, 60, -50, 10, -10)[k], 430), 170 + 20 * (k % 2), size=7, spin=(1, 1, 3))
-    L.add(1650, "carrier", (-430, -50, 320), (0.7, 0, -0.04), size=14, orient=(0.02, 0.04, 0), until=2900)
-    ring(L, 1650, "fighter", 6, (-430, -50, 320), 80, 2, (0.7, 0, -0.04), size=6, until=2900, axis="y",
+    L.add(1650, "carrier", (-260, -50, 320), (0.5, 0, -0.04), size=14, orient=(0.02, 0.04, 0), until=2900)
+    ring(L, 1650, "fighter", 6, (-260, -50, 320), 80, 2, (0.5, 0, -0.04), size=6, until=2900, axis="y",
          orient=(0, 0.25, 0))
     ring(L, 2000, "crystal", 6, (0, 40, 480), 60, 2, (0, -0.05, -1.3), size=6, spin=(0, 2, 0))
     for k in range(6):
@@ -371,22 +371,18 @@ def word(L, frame, text, y, z, size, until, vz=-0.2):
 
 
 def result_levels():
-    win = Level("sucess", "Shown after a won level: a check mark flies in below the word win", 240, 8, 0, 150, 400)
-    word(win, 1, "win", -50, 140, 9, 239)
-    marks = [(-60, 10), (-45, 25), (-30, 40), (-15, 55), (0, 40), (15, 25), (30, 10), (45, -5), (60, -20),
-             (75, -35)]
-    for k, (x, y) in enumerate(marks):
-        win.add(1 + 4 * k, "ring", (x * 1.4, y * 1.4 + 40, 300), (0, 0, -1.1), size=6, spin=(0, 2, 0), until=239)
-    lose = Level("failure", "Shown after a lost level: a cross of mines tumbles towards you below the word lost",
-                 240, 8, 0, 150, 400)
-    word(lose, 1, "lost", -50, 140, 9, 239)
-    for k in range(-4, 5):
-        if k == 0:
-            lose.add(1, "mine", (0, 40, 300), (0, 0, -1.1), size=6, spin=(1, 1, 0), until=239)
-            continue
-        for sx in (1, -1):
-            lose.add(1 + 3 * abs(k), "mine", (sx * k * 18, 40 + k * 18, 300), (0, 0, -1.1), size=6, spin=(1, 1, 0),
-                     until=239)
+    win = Level("sucess", "Shown after a won level: the word win above a check mark of rings", 240, 8, 0, 150, 400)
+    word(win, 1, "win", -39, 140, 7, 239, vz=-0.1)
+    short = [(-80 + 50 * k / 3, 40 + 50 * k / 3) for k in range(4)]
+    long = [(-30 + 125 * k / 6, 90 - 100 * k / 6) for k in range(1, 7)]
+    for k, (x, y) in enumerate(short + long):
+        win.add(1 + 4 * k, "ring", (x, y, 300), (0, 0, -0.4), size=6, spin=(0, 2, 0), until=239)
+    lose = Level("failure", "Shown after a lost level: the word lost above a cross of mines", 240, 8, 0, 150, 400)
+    word(lose, 1, "lost", -39, 140, 7, 239, vz=-0.1)
+    for k in range(-3, 4):
+        for sx in ((1, -1) if k else (1,)):
+            lose.add(1 + 4 * abs(k), "mine", (sx * k * 22, 45 + k * 18, 300), (0, 0, -0.4), size=6,
+                     spin=(1, 1, 0), until=239)
     return [win, lose]
 
 
