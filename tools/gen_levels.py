@@ -397,7 +397,7 @@ CAMPAIGNS = {
 # from under half of it in the first level to about three fifths in the last,
 # always well above what single shots at every sprite would give.
 SCORES = {
-    "level_1_scouts": 50, "level_2_convoy": 75, "level_3_swarm": 150, "level_4_minefield": 75,
+    "level_1_scouts": 40, "level_2_convoy": 70, "level_3_swarm": 150, "level_4_minefield": 75,
     "level_5_crossfire": 120, "level_6_carrier": 100, "level_7_gauntlet": 72, "level_8_finale": 220,
 }
 
