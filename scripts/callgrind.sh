@@ -1,0 +1,183 @@
+#!/bin/bash
+# Instruction counts of the game's work under callgrind: every frame of each
+# shipped level and of the stress level in bench/data, the cube fields beside
+# their bare library calls, the menu and the demo, and the loads; with the
+# share of each spent inside SDL and SDL_gfx, and the peak memory of loads
+# and of the game in menu mode.
+#
+#   scripts/callgrind.sh [BUILD_DIR]     (default build-perf, RelWithDebInfo like `make play`)
+#
+# FRAMES=N plays only the first N frames of each level (default: all).
+# LEVELS="file ..." measures only those levels.
+# Frames are played by bench/level_driver with scripted input (fire held and
+# let go every 90 frames, crosshair sweeping), no pace and no frame-rate line;
+# callgrind collects only inside each frame and dumps after it, so every
+# frame's count stands alone. The library share of a frame is the inclusive
+# cost of the calls the game makes into libSDL* objects (SDL 1.2 compat, SDL2,
+# SDL_gfx), whatever those calls do inside (libc included).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-perf}
+FRAMES=${FRAMES:-}
+LEVELS=${LEVELS:-"$(ls data/level_* | sort) data/sucess data/failure $(ls bench/data/level_* | sort)"}
+BUDGET=3300000
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
+fi
+cmake --build "$BUILD" -j "$(nproc)" --target level_driver volley >/dev/null
+DRIVER=$BUILD/bench/level_driver
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+cat >"$WORK/units.py" <<'EOF'
+# Reads callgrind dumps (one per unit of work) and prints one line per unit:
+# name, total instructions, instructions inside the SDL libraries.
+import glob, re, sys
+
+def is_lib(obj):
+    return obj is not None and '/libSDL' in obj
+
+def parse(path):
+    name, total = None, 0
+    obs = {}
+    ob = cob = None
+    fn_ob = None
+    lib = 0
+    pending_call = False
+    with open(path, errors='replace') as f:
+        for line in f:
+            if pending_call:
+                pending_call = False
+                parts = line.split()
+                cost = int(parts[1]) if len(parts) > 1 else 0
+                callee = cob if cob is not None else fn_ob
+                if is_lib(callee) and not is_lib(fn_ob):
+                    lib += cost
+                cob = None
+                continue
+            if line.startswith('desc: Trigger: Client Request: '):
+                name = line[len('desc: Trigger: Client Request: '):].strip()
+            elif line.startswith('totals:') or line.startswith('summary:'):
+                total = int(line.split()[1])
+            elif line.startswith('ob='):
+                ob = resolve(obs, line[3:])
+                fn_ob = ob
+            elif line.startswith('cob='):
+                cob = resolve(obs, line[4:])
+            elif line.startswith('fn='):
+                fn_ob = ob
+            elif line.startswith('calls='):
+                pending_call = True
+    return name, total, lib
+
+def resolve(table, text):
+    text = text.strip()
+    m = re.match(r'\((\d+)\)\s*(.*)', text)
+    if not m:
+        return text
+    key, value = m.group(1), m.group(2)
+    if value:
+        table[key] = value
+    return table.get(key)
+
+for path in sorted(glob.glob(sys.argv[1] + '/cg.*')):
+    name, total, lib = parse(path)
+    if name:
+        print('%s\t%d\t%d' % (name, total, lib))
+EOF
+
+# units KIND ARGS...: runs the driver under callgrind, prints "name<TAB>total<TAB>lib" per unit.
+units() {
+    local dir
+    dir=$(mktemp -d -p "$WORK")
+    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dir/cg.%p" "$DRIVER" "$@" \
+        >"$dir/stdout" 2>"$dir/valgrind.log"
+    python3 "$WORK/units.py" "$dir"
+    rm -rf "$dir"
+}
+
+# Summary of the "frame N" units on standard input:
+# frames, average, busiest frame number and count, its library share, average library share.
+summarise() {
+    awk -F'\t' -v budget=$BUDGET '
+        $1 ~ /^frame / { n++; split($1, w, " "); t += $2; l += $3;
+                         if ($2 > max) { max = $2; maxf = w[2]; maxl = $3 } }
+        END { if (n == 0) { print "no frames"; exit }
+              printf "| %d | %.0f | %d (frame %d) | %.1f%% | %.3f | %.3f | %s |\n",
+                     n, t / n, max, maxf, 100 * (max - maxl) / max, (l > 0 ? t / l : 0),
+                     (maxl > 0 ? max / maxl : 0), (max <= budget ? "yes" : sprintf("NO, +%d", max - budget)) }'
+}
+
+echo "## Level frames (instructions per frame, callgrind, $BUILD)"
+echo
+echo "| level | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
+echo "|---|---|---|---|---|---|---|---|"
+LOADS=$WORK/loads
+: >"$LOADS"
+for level in $LEVELS; do
+    units level "$level" $FRAMES >"$WORK/level.tsv"
+    echo "| $level $(summarise <"$WORK/level.tsv")"
+    awk -F'\t' -v lv="$level" '$1 == "load" { print lv "\t" $2 }' "$WORK/level.tsv" >>"$LOADS"
+done
+
+echo
+echo "## Cube fields: whole frame beside its library calls alone (120 frames each)"
+echo
+echo "| visible cubes | whole frame (average) | library calls alone (average) | whole/library | game instructions per cube |"
+echo "|---|---|---|---|---|"
+for n in 10 100 500; do
+    units cubes "$n" 120 | awk -F'\t' -v n=$n '
+        $1 ~ /^frame / { ft += $2; fn++ } $1 ~ /^floor / { lt += $2; ln++ }
+        END { f = ft / fn; l = lt / ln; printf "| %d | %.0f | %.0f | %.3f | %.0f |\n", n, f, l, f / l, (f - l) / n }'
+done
+
+echo
+echo "## Menu and demo frames"
+echo
+echo "| loop | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
+echo "|---|---|---|---|---|---|---|---|"
+units menu data/ >"$WORK/menu.tsv"
+echo "| main menu $(summarise <"$WORK/menu.tsv")"
+units demo 1200 >"$WORK/demo.tsv"
+echo "| demo $(summarise <"$WORK/demo.tsv")"
+
+echo
+echo "## Loading (instructions under callgrind; wall time and heap growth natively)"
+echo
+echo "| what | instructions | wall time | heap held after | peak RSS of the process |"
+echo "|---|---|---|---|---|"
+# load_row WHAT INSTRUCTIONS DRIVER-ARGS...
+load_row() {
+    local what=$1 instr=$2
+    shift 2
+    local line rss
+    line=$("$DRIVER" "$@" | grep '^load ' | tail -1)
+    rss=$( { /usr/bin/time -v "$DRIVER" "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ { print $2 }')
+    echo "$line" | awk -v what="$what" -v instr="$instr" -v rss="$rss" '
+        { us = $(NF - 4); heap = $(NF - 1);
+          printf "| %s | %d | %.1f ms | %d bytes | %d KiB |\n", what, instr, us / 1000, heap, rss }'
+}
+alpha=$(units alphabet data/ | awk -F'\t' '$1 == "load" { print $2 }')
+load_row "alphabet (data/)" "$alpha" alphabet data/
+while IFS=$'\t' read -r level instr; do
+    load_row "$level" "$instr" level "$level" 0
+done <"$LOADS"
+largest=$(ls -S data/level_* | head -1)
+lv=$(awk -F'\t' -v lv="$largest" '$1 == lv { print $2 }' "$LOADS")
+echo
+echo "Alphabet plus the largest level ($largest): $((alpha + lv)) instructions."
+
+echo
+echo "## Peak memory of the game in menu mode"
+echo
+# The real game on the dummy driver, left in its main menu for two seconds.
+"$BUILD/volley" -m data/ >/dev/null &
+pid=$!
+sleep 2
+hwm=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "volley -m data/ (main menu turning, dummy video driver): peak RSS $hwm"

@@ -1,0 +1,214 @@
+// No heap allocation inside a frame of the level loop, the demo or a menu.
+//
+// Every allocation of the process is counted, whoever makes it (the game,
+// the C++ library, SDL): under AddressSanitizer through its allocator hooks
+// (malloc cannot be replaced there), otherwise by replacing malloc, calloc
+// and realloc with counting forwarders to the C library's allocator.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "game.h"
+#include "level.h"
+#include "menu.h"
+#include "text.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                          void (*free_hook)(const volatile void*));
+namespace {
+void on_malloc(const volatile void*, size_t) { allocations.fetch_add(1, std::memory_order_relaxed); }
+void on_free(const volatile void*) {}
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t n, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+namespace {
+const int hooks_installed = 1;
+}
+#endif
+
+namespace {
+
+uint64_t allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+// Frames (by number) that allocated, with how much; empty when none did.
+struct Allocating {
+    std::vector<std::pair<uint32_t, uint64_t>> frames;
+    void note(uint32_t frame, uint64_t count) {
+        if (count != 0 && frames.size() < 10) frames.emplace_back(frame, count);
+    }
+};
+
+void PrintTo(const Allocating& a, std::ostream* os) {
+    for (const auto& [frame, count] : a.frames) *os << "frame " << frame << ": " << count << " allocations; ";
+}
+
+void push_key(Uint8 type, SDLKey key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+// A player: fire held and let go every 90 frames, the crosshair sweeping
+// right and left, down and up. Events are pushed before the frame runs, so
+// the queue's own bookkeeping is not counted against the frame.
+struct Player {
+    int fire = 0, dx = 0, dy = 0;
+    void before(uint32_t frame) {
+        const int f = frame % 90 == 0 ? 0 : 1;
+        if (f != fire) push_key(f ? SDL_KEYDOWN : SDL_KEYUP, SDLK_a);
+        const uint32_t t = frame - 1;
+        const int x = t < 80 ? 1 : ((t - 80) / 160) % 2 == 0 ? -1 : 1;
+        const int y = t < 50 ? 1 : ((t - 50) / 100) % 2 == 0 ? -1 : 1;
+        if (x != dx) push_key(SDL_KEYDOWN, x > 0 ? SDLK_RIGHT : SDLK_LEFT);
+        if (y != dy) push_key(SDL_KEYDOWN, y > 0 ? SDLK_DOWN : SDLK_UP);
+        fire = f;
+        dx = x;
+        dy = y;
+    }
+};
+
+class NoAlloc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        screen = SDL_SetVideoMode(320, 240, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+        ASSERT_NE(screen, nullptr);
+        // SDL builds its renderer on the first flip of a new display (a
+        // handful of allocations, once per display): that belongs to opening
+        // the display, not to any frame of a loop.
+        SDL_Flip(screen);
+        SDL_FillRect(screen, nullptr, 0);
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override {
+        ASSERT_EQ(chdir(VOLLEY_SOURCE_DIR), 0);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        reset_pad_state();
+    }
+    static SDL_Surface* screen;
+};
+SDL_Surface* NoAlloc::screen = nullptr;
+
+TEST_F(NoAlloc, CounterSeesEveryKindOfAllocation) {
+    ASSERT_NE(hooks_installed, 0);
+    const uint64_t before = allocation_count();
+    void* p = std::malloc(24);
+    p = std::realloc(p, 4096);
+    std::free(p);
+    auto q = std::make_unique<int[]>(100);
+    std::vector<Matrix> v(3);
+    EXPECT_GE(allocation_count() - before, 4u);
+}
+
+// Every frame of the level, with volleys, explosions and all its changes.
+void play_level_counting(SDL_Surface* screen, const char* path) {
+    SCOPED_TRACE(path);
+    Level level{};
+    ASSERT_EQ(read_level(path, level), 0);
+    LevelRun run;
+    ASSERT_TRUE(level_run_start(run, level));
+    Player player;
+    Allocating allocating;
+    bool more = true;
+    while (more) {
+        const uint32_t frame = run.frame;
+        player.before(frame);
+        const uint64_t before = allocation_count();
+        more = level_run_frame(screen, run, nullptr);
+        allocating.note(frame, allocation_count() - before);
+    }
+    EXPECT_EQ(run.frame - 1, static_cast<uint32_t>(level.last_frame));
+    EXPECT_EQ(run.cursor, level.nchanges) << "every change was applied";
+    EXPECT_GT(run.total, 0) << "the player shot something, so volleys and explosions ran";
+    EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
+    free_level(level);
+}
+
+TEST_F(NoAlloc, LevelLoopFramesOfTheLargestLevelAndTheStressLevel) {
+    play_level_counting(screen, "data/level_8_finale");
+    play_level_counting(screen, "bench/data/level_stress");
+}
+
+TEST_F(NoAlloc, DemoFrames) {
+    auto run = std::make_unique<DemoRun>();
+    demo_start(*run);
+    Player player;
+    Allocating allocating;
+    // Long enough for shot cubes to explode and fall again, and for the
+    // first misses to pass the camera and start a new fall.
+    for (uint32_t frame = 1; frame <= 2400; ++frame) {
+        player.before(frame);
+        const uint64_t before = allocation_count();
+        ASSERT_TRUE(demo_frame(screen, *run, nullptr));
+        allocating.note(frame, allocation_count() - before);
+    }
+    EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
+    demo_end(*run);
+}
+
+TEST_F(NoAlloc, MenuFramesWhileTurningAndExploding) {
+    ASSERT_EQ(load_alphabet("data/"), 0);
+    static const char* const items[] = {"select campaign", "select level", "quit"};
+    Sprite* sprites = nullptr;
+    const int nsprites = make_menu(items, 3, sprites);
+    ASSERT_GT(nsprites, 0);
+    MenuRun run;
+    menu_run_start(run, sprites, nsprites, 3);
+    Allocating allocating;
+    int result = MENU_GOES_ON;
+    uint32_t frame = 1;
+    for (; result == MENU_GOES_ON && frame < 1000; ++frame) {
+        if (frame == 5) push_key(SDL_KEYDOWN, SDLK_DOWN);
+        if (frame == 105) push_key(SDL_KEYDOWN, SDLK_UP);
+        if (frame == 205) push_key(SDL_KEYDOWN, SDLK_a);
+        const uint64_t before = allocation_count();
+        result = menu_run_frame(screen, run, nullptr);
+        allocating.note(frame, allocation_count() - before);
+    }
+    EXPECT_EQ(result, 0) << "down, up and select picks the first item after its explosion";
+    EXPECT_GT(frame, 300u);
+    EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
+    free_menu(sprites, nsprites);
+    free_alphabet();
+}
+
+}  // namespace
