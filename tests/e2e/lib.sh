@@ -1,0 +1,370 @@
+# Shared helpers of the end-to-end scripts: a private X server, the game in a
+# real window, keys, printed lines, screenshots and pixel counts.
+#
+# Each tests/e2e/test_*.sh starts with
+#     source "$(dirname "$0")/lib.sh" "$@"
+# and is run as  bash test_x.sh PATH-TO-VOLLEY ARTIFACTS-DIR  (ctest does
+# this from the repository root). Screenshots and the game's output of every
+# run are kept in ARTIFACTS-DIR/<script name>/.
+#
+# Every wait is bounded: it polls for what it expects and fails the test when
+# that does not come in time. E2E_SLOW=N stretches all time limits N times
+# for a very slow machine.
+
+set -u -o pipefail
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO=$(cd "$E2E_DIR/../.." && pwd)
+FIXTURES=$E2E_DIR/fixtures
+
+if [ $# -lt 2 ]; then
+    echo "usage: bash $0 PATH-TO-VOLLEY ARTIFACTS-DIR"
+    exit 2
+fi
+VOLLEY=$(realpath "$1")
+TEST_NAME=$(basename "$0" .sh)
+ART=$(realpath -m "$2")/$TEST_NAME
+rm -rf "$ART"
+mkdir -p "$ART"
+[ -x "$VOLLEY" ] || { echo "FAIL: no executable at $1"; exit 1; }
+
+SLOW=${E2E_SLOW:-1}
+# In a real window SDL's X libraries are loaded and unloaded at run time,
+# and their allocations cannot be told from the game's: leaks are checked in
+# the dummy-driver runs instead.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Wrapper for the game (valgrind); empty for a plain run.
+GAME_WRAP=()
+# Working directory of the game; level files name their sprite files
+# relative to it.
+GAME_CWD=$REPO
+
+FPS_RE='^[0-9]+ frames in [0-9]+ secs = [0-9]+\.[0-9]+fps$'
+USAGE_LINE='usage: volley [-c | -s FIGURE | -l LEVEL | -t PREFIX TEXT | -m PREFIX | -i PREFIX LIST]'
+
+CHECKS=0
+GAME_RUNS=0
+GAME_PID=
+XVFB_PID=
+WID=
+T_START=${EPOCHREALTIME//[.,]/}
+
+now_ms() { local t=${EPOCHREALTIME//[.,]/}; echo $((t / 1000)); }
+
+pass() {
+    CHECKS=$((CHECKS + 1))
+    echo "ok: $*"
+}
+
+fail() {
+    echo "FAIL: $*"
+    if [ -n "${GAME_OUT:-}" ] && [ -f "$GAME_OUT" ]; then
+        echo "--- output of the last run ($GAME_OUT), last 40 lines:"
+        tail -n 40 "$GAME_OUT"
+        echo "--- its standard error:"
+        tail -n 20 "$GAME_ERR"
+    fi
+    exit 1
+}
+
+# check MESSAGE COMMAND...: the command must succeed.
+check() {
+    local msg=$1
+    shift
+    if "$@"; then pass "$msg"; else fail "$msg"; fi
+}
+
+# wait_until SECONDS COMMAND...: polls the command until it succeeds (0) or
+# the time is up (1). A command that returns 2 gives up at once: what it
+# waits for can no longer come (the game has ended).
+wait_until() {
+    local limit=$1
+    shift
+    local end=$(($(now_ms) + limit * SLOW * 1000)) rc
+    while :; do
+        "$@"
+        rc=$?
+        [ $rc -eq 0 ] && return 0
+        [ $rc -eq 2 ] && return 1
+        [ "$(now_ms)" -ge "$end" ] && return 1
+        sleep 0.05
+    done
+}
+
+finish() {
+    local ms=$(($(now_ms) - T_START / 1000))
+    echo "e2e $TEST_NAME: $CHECKS checks passed in $((ms / 1000)).$(printf '%03d' $((ms % 1000))) s"
+    exit 0
+}
+
+cleanup() {
+    stop_game
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# ---------------------------------------------------------------------------
+# X server
+
+x_ready() {
+    kill -0 "$XVFB_PID" 2>/dev/null || return 2
+    xdpyinfo >/dev/null 2>&1
+}
+
+# A private Xvfb on the first free display of :80 to :89, 24 bits deep (a
+# 16-bit screen gives wrong colours in screenshots). No window manager runs,
+# so keys reach the game only after an explicit focus.
+start_x() {
+    local n
+    for n in 80 81 82 83 84 85 86 87 88 89; do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        if wait_until 15 x_ready; then
+            echo "X server on $DISPLAY"
+            return 0
+        fi
+        # Taken meanwhile by someone else, or it failed: try the next one.
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=
+    done
+    fail "no X server could be started on :80 to :89"
+}
+
+# ---------------------------------------------------------------------------
+# The game
+
+# start_game ARGS...: starts volley in the background (working directory
+# GAME_CWD, wrapped by GAME_WRAP), standard output to GAME_OUT.
+start_game() {
+    GAME_RUNS=$((GAME_RUNS + 1))
+    GAME_OUT=$ART/run$GAME_RUNS.out
+    GAME_ERR=$ART/run$GAME_RUNS.err
+    echo "run $GAME_RUNS: volley $*" | tee "$ART/run$GAME_RUNS.cmd"
+    (cd "$GAME_CWD" && exec "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
+    GAME_PID=$!
+    GAME_T0=$(now_ms)
+    WID=
+}
+
+game_alive() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
+
+# SDL turns SIGTERM into a quit event, which the menus may ignore: a game
+# left over by a failed test is killed outright.
+stop_game() {
+    if game_alive; then
+        kill -KILL "$GAME_PID" 2>/dev/null
+        wait "$GAME_PID" 2>/dev/null
+    fi
+    GAME_PID=
+}
+
+game_gone() { ! game_alive; }
+
+# wait_exit SECONDS: waits for the game to end; its status goes to GAME_STATUS
+# and its running time in milliseconds to GAME_MS.
+wait_exit() {
+    wait_until "${1:-20}" game_gone || fail "volley still running after ${1:-20} s"
+    wait "$GAME_PID"
+    GAME_STATUS=$?
+    GAME_MS=$(($(now_ms) - GAME_T0))
+    GAME_PID=
+}
+
+# expect_exit STATUS [SECONDS]
+expect_exit() {
+    wait_exit "${2:-20}"
+    check "volley ended with status $1 (got $GAME_STATUS, after ${GAME_MS} ms)" [ "$GAME_STATUS" -eq "$1" ]
+}
+
+find_window() {
+    WID=$(xdotool search --name '^volley$' 2>/dev/null | head -1)
+    [ -n "$WID" ] && return 0
+    game_alive || return 2
+    return 1
+}
+
+# A window that can take the focus. SDL may replace its first window by
+# another while it sets the video mode, so a window found too early can
+# vanish before the focus reaches it: then look again.
+focus_window() {
+    local rc
+    find_window
+    rc=$?
+    [ $rc -eq 0 ] || return $rc
+    timeout $((10 * SLOW)) xdotool windowfocus --sync "$WID" 2>>"$ART/xdotool.log"
+}
+
+# wait_window [SECONDS]: waits for the game's window and gives it the focus.
+wait_window() {
+    wait_until "${1:-20}" focus_window || fail "no volley window to focus within ${1:-20} s"
+}
+
+# Keys, by X key names (Up, Down, Left, Right, Escape, a, q, z, space).
+key() { xdotool key --delay 30 "$@"; }
+hold() { xdotool keydown "$@"; }
+release() { xdotool keyup "$@"; }
+
+# ---------------------------------------------------------------------------
+# Printed lines
+
+line_count() { grep -Fxc -- "$1" "$GAME_OUT"; }
+
+line_seen() {
+    [ "$(line_count "$1")" -ge "$2" ] && return 0
+    game_alive && return 1
+    # Gone: one last look, the line may have come just before the end.
+    [ "$(line_count "$1")" -ge "$2" ] && return 0
+    return 2
+}
+
+# wait_line TEXT [N [SECONDS]]: waits until the whole line TEXT has been
+# printed N times.
+wait_line() {
+    local text=$1 n=${2:-1} t=${3:-30}
+    wait_until "$t" line_seen "$text" "$n" || fail "line \"$text\" (number $n) not printed within $t s"
+    pass "printed \"$text\""
+}
+
+fps_count() { grep -Ec -- "$FPS_RE" "$GAME_OUT"; }
+fps_seen() {
+    [ "$(fps_count)" -ge "$1" ] && return 0
+    game_alive || return 2
+    return 1
+}
+# wait_fps N [SECONDS]: waits for the N-th frame-rate line.
+wait_fps() {
+    wait_until "${2:-30}" fps_seen "$1" || fail "frame-rate line number $1 not printed within ${2:-30} s"
+}
+
+# The lines that tell what happened: everything but the frame-rate reports.
+story() { grep -Ev -- "$FPS_RE" "$GAME_OUT"; }
+
+# expect_story LINE...: the run printed exactly these lines, in this order,
+# besides its frame-rate reports.
+expect_story() {
+    local want=$ART/run$GAME_RUNS.expected
+    printf '%s\n' "$@" >"$want"
+    [ $# -eq 0 ] && : >"$want"
+    if diff -u "$want" <(story) >"$ART/run$GAME_RUNS.diff"; then
+        pass "printed lines of run $GAME_RUNS as expected ($# lines)"
+    else
+        cat "$ART/run$GAME_RUNS.diff"
+        fail "printed lines of run $GAME_RUNS differ from the expected ones"
+    fi
+}
+
+# Every frame-rate line well formed and its rate between LOW and HIGH.
+check_fps_range() {
+    local low=$1 high=$2 n
+    n=$(fps_count)
+    [ "$n" -ge 1 ] || fail "no frame-rate line printed"
+    local bad
+    bad=$(grep -E -- "$FPS_RE" "$GAME_OUT" | awk -v lo="$low" -v hi="$high" '{ r = $NF; sub(/fps$/, "", r); if (r + 0 < lo || r + 0 > hi) print }')
+    [ -z "$bad" ] || fail "frame rate outside $low to $high: $bad"
+    pass "$n frame-rate lines, all between $low and $high fps: $(grep -E -- "$FPS_RE" "$GAME_OUT" | awk '{print $NF}' | tr '\n' ' ')"
+}
+
+# ---------------------------------------------------------------------------
+# Screenshots and pixels
+
+# shot NAME: screenshot of the game's window to ART/NAME.png, path in SHOT.
+shot() {
+    SHOT=$ART/$1.png
+    import -window "$WID" "$SHOT" 2>>"$ART/import.log" && return 0
+    # The window was replaced: take the new one, with the focus.
+    focus_window && import -window "$WID" "$SHOT" 2>>"$ART/import.log"
+}
+
+# Pixel counts of a screenshot, optionally inside a crop geometry WxH+X+Y.
+# Colours of the 16-bit surface come out with zero low bits: the crosshair's
+# (0, 255, 0) is #00FC00 and the lock markers' (0, 170, 0) is #00A800; they
+# are matched with a small fuzz. Lit means a red channel above 20 %: the
+# grey and white lines of sprites and text, never the green crosshair or
+# markers.
+colour_count() {
+    local file=$1 colour=$2 crop=${3:-}
+    convert "$file" ${crop:+-crop "$crop" +repage} -fuzz 4% -fill black +opaque "$colour" \
+        -fill white -opaque "$colour" -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+lit_count() {
+    local file=$1 crop=${2:-}
+    convert "$file" ${crop:+-crop "$crop" +repage} -channel R -separate +channel -threshold 20% \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+green_count() { colour_count "$1" '#00FC00' "${2:-}"; }
+marker_count() { colour_count "$1" '#00A800' "${2:-}"; }
+
+# Bounding box WxH+X+Y of the pixels of one colour (call only when some exist).
+colour_box() {
+    convert "$1" -fuzz 4% -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info:
+}
+# x of the centre of a box WxH+X+Y
+box_centre_x() { local g=$1 w x; w=${g%%x*}; x=${g#*+}; x=${x%%+*}; echo $((x + w / 2)); }
+box_centre_y() { local g=$1 h y; h=${g#*x}; h=${h%%+*}; y=${g##*+}; echo $((y + h / 2)); }
+
+# What the screen shows, judged from a fresh screenshot:
+#   menu   - lit text, no crosshair, and the same picture for 300 ms (a
+#            menu at rest; a level always has its crosshair, an exploding
+#            menu never stands still, and the next menu replaces the last
+#            frame of one that has just closed within a few milliseconds)
+#   play   - the crosshair is there
+#   lit    - some lit pixels
+#   marker - lock marker pixels (more than the few that the anti-aliased
+#            ring of the crosshair may share their colour with)
+#   black  - nothing at all
+LAST_SHOT_SUM=
+LAST_SHOT_SINCE=0
+screen_is() {
+    local want=$1 name=$2 g l s
+    game_alive || return 2
+    shot "$name" || return 1
+    case $want in
+        menu)
+            g=$(green_count "$SHOT")
+            l=$(lit_count "$SHOT")
+            s=$(convert "$SHOT" rgb:- | md5sum)
+            if [ "$g" -ne 0 ] || [ "$l" -le 150 ] || [ "$s" != "$LAST_SHOT_SUM" ]; then
+                LAST_SHOT_SUM=$s
+                LAST_SHOT_SINCE=$(now_ms)
+                return 1
+            fi
+            [ $(($(now_ms) - LAST_SHOT_SINCE)) -ge 300 ]
+            ;;
+        play) [ "$(green_count "$SHOT")" -gt 0 ] ;;
+        lit) [ "$(lit_count "$SHOT")" -gt 0 ] ;;
+        marker) [ "$(marker_count "$SHOT")" -gt 20 ] ;;
+        black) [ "$(convert "$SHOT" -format '%[max]' info:)" = 0 ] ;;
+        *) fail "screen_is: unknown state $want" ;;
+    esac
+}
+
+# wait_screen STATE NAME [SECONDS]: waits until the screen shows STATE and
+# keeps that screenshot as ART/NAME.png.
+wait_screen() {
+    local want=$1 name=$2 t=${3:-30}
+    LAST_SHOT_SUM=
+    wait_until "$t" screen_is "$want" "$name" || fail "screen did not show \"$want\" within $t s (last: $name.png)"
+    pass "screen shows $want ($name.png)"
+}
+
+# A data directory for the run: the shipped font copied next to the
+# fixture levels, campaigns and result levels (the alphabet prefix and the
+# level directory prefix are one and the same argument).
+make_data_dir() {
+    DATA=$ART/data
+    mkdir -p "$DATA"
+    local c
+    for c in a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9; do
+        [ -f "$REPO/data/$c" ] || fail "font file data/$c missing"
+        cp "$REPO/data/$c" "$DATA/"
+    done
+    cp "$FIXTURES"/data/* "$DATA/"
+}
