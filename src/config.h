@@ -16,7 +16,7 @@ using LevelNames = char[MAX_LEVELS][LEVEL_NAME_SIZE];
 // allocation failures of the reader concerned.
 constexpr int32_t MAX_FIGURE_POINTS = 65536;
 constexpr int32_t MAX_FIGURE_LINES = 65536;
-constexpr int32_t MAX_LIST_MATRICES = 1024;
+constexpr int32_t MAX_LIST_MATRICES = 256;
 constexpr int32_t MAX_LEVEL_SPRITES = 4096;
 
 struct Change {

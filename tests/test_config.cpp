@@ -428,7 +428,7 @@ TEST(ConfigTransforms, GrowthStopsAtTheLimit) {
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.list.size(), static_cast<std::size_t>(MAX_LIST_MATRICES));
     EXPECT_TRUE(same(r.list.back(), translation(1, 0, 0)));
-    EXPECT_EQ(r.out, "Failed to allocate 1025 matrices in read_matrix_list\n");
+    EXPECT_EQ(r.out, "Failed to allocate 257 matrices in read_matrix_list\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -678,6 +678,24 @@ TEST(ConfigLevel, NoChangesMeansNoStages) {
     EXPECT_EQ(l.level.nchanges, 0);
     ASSERT_EQ(l.level.nsprites, 2);
     EXPECT_EQ(l.level.sprites[1].nmatrices, 0);
+    free_level(l.level);
+}
+
+TEST(ConfigLevel, SecondSectionsAddToTheFirst) {
+    ASSERT_TRUE(in_source_dir);
+    const std::string tri = fixture("tri.fig");
+    TempFile file("init\n" + tri + " 1\nscore7.fig 2\nend init\nchanges\n" + change_text(1, 0, 1, 0) +
+                  "end changes\ninit\nscore 8\n" + tri + " 2\nend init\nchanges\n" + change_text(2, 2, 2, 0));
+    Loaded l = load(file.path);
+    EXPECT_EQ(l.result, 0);
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.level.score, 8);  // "score7.fig 2" was a score line, later overridden
+    ASSERT_EQ(l.level.nsprites, 3);
+    EXPECT_EQ(l.level.sprites[2].anims[0], l.level.sprites[1].anims[0]);
+    ASSERT_EQ(l.level.nchanges, 2);
+    EXPECT_EQ(l.level.changes[1].sprite, 2);
+    EXPECT_EQ(l.level.changes[0].nmatrices, 2);
+    EXPECT_EQ(l.level.sprites[0].nmatrices, 2);
     free_level(l.level);
 }
 

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < level.nchanges; ++i) {
             const Change& change = level.changes[i];
             if (change.nmatrices != n || change.sprite < 0 || change.sprite >= level.nsprites) std::abort();
-            volatile Fixed sum = 0;
-            for (int32_t k = 0; k < n; ++k) sum = sum + change.initial[k].m[3][3] + change.deltas[k].m[3][3];
+            volatile uint32_t sum = 0;
+            for (int32_t k = 0; k < n; ++k) sum = sum + static_cast<uint32_t>(change.initial[k].m[3][3]) + static_cast<uint32_t>(change.deltas[k].m[3][3]);
         }
         for (int32_t i = 0; i < level.nsprites; ++i) {
             const Sprite& sprite = level.sprites[i];

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_matrix_list(list, count, "end initial", file);
     if (count < 0 || count > MAX_LIST_MATRICES) std::abort();
     // Touch every element the count promises.
-    volatile Fixed sum = 0;
-    for (int32_t i = 0; i < count; ++i) sum = sum + list[i].m[3][3];
+    volatile uint32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum = sum + static_cast<uint32_t>(list[i].m[3][3]);
     read_matrix_list(list, count, "end deltas", file);
     std::free(list);
     std::fclose(file);
