@@ -1,0 +1,222 @@
+// The level-list flow: levels in order, result levels and the menus between
+// them, driven by injected input. The fixture levels end at once (last frame
+// 0), so every pushed event reaches the menu it is meant for; no alphabet is
+// loaded, so the menus have nothing to draw and answer at once.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "level.h"
+
+namespace {
+
+const std::string PREFIX = std::string(VOLLEY_SOURCE_DIR) + "/tests/fixtures/flow/";
+// Sprite files named in the result levels are relative to the repository root.
+const std::string WON = "Failed to open file: tests/fixtures/flow/shown_after_a_win";
+const std::string LOST = "Failed to open file: tests/fixtures/flow/shown_after_a_loss";
+
+// A fault in the flow can leave a menu waiting for input that never comes.
+// After a while the watchdog keeps closing the window, so such a fault ends
+// as a failed test instead of a hang.
+class Watchdog {
+public:
+    Watchdog()
+        : thread_([this](std::stop_token stop) {
+              std::mutex m;
+              std::unique_lock lock(m);
+              std::condition_variable_any cv;
+              if (cv.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; }) || stop.stop_requested())
+                  return;
+              fired_ = true;
+              while (!stop.stop_requested()) {
+                  SDL_Event e{};
+                  e.type = SDL_QUIT;
+                  SDL_PushEvent(&e);
+                  cv.wait_for(lock, stop, std::chrono::milliseconds(50), [] { return false; });
+              }
+          }) {}
+    bool stop() {
+        thread_.request_stop();
+        thread_.join();
+        return fired_;
+    }
+
+private:
+    std::atomic<bool> fired_{false};
+    std::jthread thread_;
+};
+
+class Flow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override {
+        drain();
+        reset_pad_state();
+        clear_window_close();
+        std::memset(names, 0, sizeof names);
+    }
+    void TearDown() override {
+        EXPECT_FALSE(watchdog.stop()) << "the flow waited for input that never came";
+        drain();
+        clear_window_close();
+    }
+    static void drain() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    // Keys for the menus: a select, q quit, d down (next item); X closes the window.
+    static void push(const std::string& keys) {
+        for (char ch : keys) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            switch (ch) {
+            case 'a': e.key.keysym.sym = SDLK_a; break;
+            case 'q': e.key.keysym.sym = SDLK_q; break;
+            case 'd': e.key.keysym.sym = SDLK_DOWN; break;
+            case 'X': e.type = SDL_QUIT; break;
+            default: FAIL() << "unknown key " << ch;
+            }
+            ASSERT_EQ(SDL_PushEvent(&e), 0);
+        }
+    }
+    static std::string lines(const std::vector<std::string>& v) {
+        std::string out;
+        for (const std::string& s : v) out += s + "\n";
+        return out;
+    }
+    // Captured output without the frame-rate lines of the loops.
+    static std::string output() {
+        std::fflush(stdout);
+        std::istringstream in(testing::internal::GetCapturedStdout());
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" frames in ") == std::string::npos) out += line + "\n";
+        return out;
+    }
+    void play_list(const std::vector<std::string>& list) {
+        for (size_t i = 0; i < list.size(); ++i) std::snprintf(names[i], LEVEL_NAME_SIZE, "%s", list[i].c_str());
+        testing::internal::CaptureStdout();
+        run_level_list(screen, names, static_cast<int>(list.size()), PREFIX.c_str());
+    }
+    static int pending() {
+        int n = 0;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) ++n;
+        return n;
+    }
+
+    static SDL_Surface* screen;
+    LevelNames names;
+    Watchdog watchdog;
+};
+SDL_Surface* Flow::screen = nullptr;
+
+TEST_F(Flow, TwoLevelCampaignPlaysInOrder) {
+    push("a");
+    play_list({"level_one", "level_two"});
+    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_one", "Score 0 / 0", WON, "0: next level",
+                               "Level 1: " + PREFIX + "level_two", "Score 0 / 0", WON}));
+    EXPECT_EQ(pending(), 0);
+}
+
+TEST_F(Flow, NextLevelMenuCanEndTheCampaign) {
+    struct Case {
+        const char* keys;
+        const char* result_line;
+    };
+    const Case cases[] = {{"da", "1: quit"}, {"q", "-1: "}};
+    for (const Case& c : cases) {
+        push(c.keys);
+        play_list({"level_one", "level_two"});
+        EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_one", "Score 0 / 0", WON, c.result_line}))
+            << c.keys;
+    }
+}
+
+TEST_F(Flow, LostLevelIsTriedAgainWithoutReadingItAgain) {
+    // Built here, not read from a file: a retry can only replay this record.
+    Level level{};
+    level.score = 1;
+    level.nsprites = 1;
+    level.sprites = static_cast<Sprite*>(std::malloc(sizeof(Sprite)));
+    init_empty_sprite(level.sprites[0]);
+    level.sprites[0].visible = 1;
+
+    push("aq");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_level_menu(screen, level, PREFIX.c_str(), 1), -1);
+    EXPECT_EQ(output(), lines({"Score 0 / 1", LOST, "0: try again", "Score 0 / 1", LOST, "-1: "}));
+    EXPECT_EQ(level.sprites[0].visible, 0);  // reset before the attempt
+    free_level(level);
+}
+
+TEST_F(Flow, EqualScoreWinsAndALastLevelShowsNoMenu) {
+    Level level{};
+    push("q");  // would answer a menu that must not be shown
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_level_menu(screen, level, PREFIX.c_str(), 0), 1);
+    EXPECT_EQ(output(), lines({"Score 0 / 0", WON}));
+    EXPECT_EQ(pending(), 1);
+}
+
+TEST_F(Flow, LostLevelInACampaignEndsItOnQuit) {
+    push("da");
+    play_list({"level_hard", "level_one"});
+    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_hard", "Score 0 / 1", LOST, "1: quit"}));
+}
+
+TEST_F(Flow, UnreadableLevelsAreSkipped) {
+    const std::string long_name(256 - PREFIX.size(), 'x');  // one character too many
+    play_list({"level_missing", "level_broken", long_name, "level_one"});
+    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_missing", "Failed to open file: " + PREFIX + "level_missing",
+                               "Level 1: " + PREFIX + "level_broken", "Invalid sprite number 5. Should be < 0",
+                               "Path too long: " + PREFIX + long_name, "Level 3: " + PREFIX + "level_one",
+                               "Score 0 / 0", WON}));
+}
+
+TEST_F(Flow, MissingResultLevelIsNotShown) {
+    Level level{};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_level_menu(screen, level, "/nonexistent/", 0), 1);
+    EXPECT_EQ(output(), lines({"Score 0 / 0", "Failed to open file: /nonexistent/sucess"}));
+}
+
+TEST_F(Flow, WindowCloseStopsTheFlowAtOnce) {
+    push("X");  // taken by the long level's first frame
+    play_list({"level_long", "level_one"});
+    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_long"}));
+    EXPECT_TRUE(window_close_requested());
+    clear_window_close();
+
+    push("X");  // taken by the menu between the levels
+    play_list({"level_one", "level_two"});
+    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_one", "Score 0 / 0", WON, "-1: "}));
+    EXPECT_TRUE(window_close_requested());
+
+    // Once the window is closing, nothing more is played.
+    Level level{};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_level_menu(screen, level, PREFIX.c_str(), 1), -1);
+    EXPECT_EQ(output(), "");
+}
+
+}  // namespace
