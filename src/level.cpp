@@ -416,7 +416,8 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     if (run.quit == 1) return false;
 
     uint32_t fired = 0;
-    for (int i = 0; i < level.nsprites; ++i) {
+    const int nsprites = level.sprites != nullptr ? level.nsprites : 0;
+    for (int i = 0; i < nsprites; ++i) {
         Sprite& sprite = level.sprites[i];
         if (sprite.visible != 1) continue;
         advance_sprite(sprite);
@@ -458,7 +459,8 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     if (run.fire != 1) run.locks = 0;
     draw_crosshair(screen, run.crosshair);
 
-    while (run.cursor < level.nchanges && level.changes[run.cursor].frame == static_cast<int32_t>(run.frame)) {
+    const int nchanges = level.changes != nullptr ? level.nchanges : 0;
+    while (run.cursor < nchanges && static_cast<uint32_t>(level.changes[run.cursor].frame) == run.frame) {
         apply_change(level, run.cursor);
         ++run.cursor;
     }
