@@ -33,7 +33,9 @@ SLOW=${E2E_SLOW:-1}
 # and their allocations cannot be told from the game's: leaks are checked in
 # the dummy-driver runs instead.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-# Wrapper for the game (valgrind); empty for a plain run.
+# Variables for the game's environment (NAME=VALUE) and a wrapper command
+# (valgrind); both empty for a plain run.
+GAME_ENV=()
 GAME_WRAP=()
 # Working directory of the game; level files name their sprite files
 # relative to it.
@@ -142,13 +144,14 @@ start_x() {
 # The game
 
 # start_game ARGS...: starts volley in the background (working directory
-# GAME_CWD, wrapped by GAME_WRAP), standard output to GAME_OUT.
+# GAME_CWD, environment plus GAME_ENV, wrapped by GAME_WRAP), standard output
+# to GAME_OUT.
 start_game() {
     GAME_RUNS=$((GAME_RUNS + 1))
     GAME_OUT=$ART/run$GAME_RUNS.out
     GAME_ERR=$ART/run$GAME_RUNS.err
     echo "run $GAME_RUNS: volley $*" | tee "$ART/run$GAME_RUNS.cmd"
-    (cd "$GAME_CWD" && exec "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
+    (cd "$GAME_CWD" && exec env "${GAME_ENV[@]}" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
     GAME_PID=$!
     GAME_T0=$(now_ms)
     WID=
@@ -199,7 +202,10 @@ focus_window() {
     find_window
     rc=$?
     [ $rc -eq 0 ] || return $rc
-    timeout $((10 * SLOW)) xdotool windowfocus --sync "$WID" 2>>"$ART/xdotool.log"
+    # --sync waits for the focus to arrive, forever on a vanished window.
+    timeout $((3 * SLOW)) xdotool windowfocus --sync "$WID" 2>>"$ART/xdotool.log" && return 0
+    echo "focus on window $WID failed or timed out" >>"$ART/xdotool.log"
+    return 1
 }
 
 # wait_window [SECONDS]: waits for the game's window and gives it the focus.
