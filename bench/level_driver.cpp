@@ -92,18 +92,28 @@ int run_level_file(SDL_Surface* screen, const char* path, uint32_t limit) {
 int run_cubes(SDL_Surface* screen, int n, uint32_t frames) {
     CubeField field;
     make_cube_field(field, n);
-    LevelRun run;
-    level_run_start(run, field.level);
-    no_report(run.rate);
-    ScriptState script;
+    // First the frames with their library calls recorded, uncounted; then
+    // the same frames again from the same start, counted without the
+    // recorder; then the recorded calls alone.
     std::vector<FrameCalls> calls(frames);
-    for (uint32_t k = 0; k < frames; ++k) {
-        push_script_events(script, run.frame, false);
-        recording = &calls[k];
-        begin_unit();
-        level_run_frame(screen, run, nullptr);
-        end_unit("frame " + std::to_string(k + 1));
-        recording = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        restart_cube_field(field);
+        LevelRun run;
+        level_run_start(run, field.level);
+        no_report(run.rate);
+        ScriptState script;
+        for (uint32_t k = 0; k < frames; ++k) {
+            push_script_events(script, run.frame, false);
+            if (pass == 0) {
+                recording = &calls[k];
+                level_run_frame(screen, run, nullptr);
+                recording = nullptr;
+            } else {
+                begin_unit();
+                level_run_frame(screen, run, nullptr);
+                end_unit("frame " + std::to_string(k + 1));
+            }
+        }
     }
     for (uint32_t k = 0; k < frames; ++k) {
         begin_unit();

@@ -34,44 +34,11 @@ trap 'rm -rf "$WORK"' EXIT
 
 cat >"$WORK/units.py" <<'EOF'
 # Reads callgrind dumps (one per unit of work) and prints one line per unit:
-# name, total instructions, instructions inside the SDL libraries.
+# name, total instructions, instructions inside the SDL libraries: the
+# inclusive cost of every call from outside them into them. The benchmark
+# recorder's __wrap_ functions only forward to the library and count with it.
 import glob, re, sys
 
-def is_lib(obj):
-    return obj is not None and '/libSDL' in obj
-
-def parse(path):
-    name, total = None, 0
-    obs = {}
-    ob = cob = None
-    fn_ob = None
-    lib = 0
-    pending_call = False
-    with open(path, errors='replace') as f:
-        for line in f:
-            if pending_call:
-                pending_call = False
-                parts = line.split()
-                cost = int(parts[1]) if len(parts) > 1 else 0
-                callee = cob if cob is not None else fn_ob
-                if is_lib(callee) and not is_lib(fn_ob):
-                    lib += cost
-                cob = None
-                continue
-            if line.startswith('desc: Trigger: Client Request: '):
-                name = line[len('desc: Trigger: Client Request: '):].strip()
-            elif line.startswith('totals:') or line.startswith('summary:'):
-                total = int(line.split()[1])
-            elif line.startswith('ob='):
-                ob = resolve(obs, line[3:])
-                fn_ob = ob
-            elif line.startswith('cob='):
-                cob = resolve(obs, line[4:])
-            elif line.startswith('fn='):
-                fn_ob = ob
-            elif line.startswith('calls='):
-                pending_call = True
-    return name, total, lib
 
 def resolve(table, text):
     text = text.strip()
@@ -82,6 +49,45 @@ def resolve(table, text):
     if value:
         table[key] = value
     return table.get(key)
+
+
+def in_library(obj, fn):
+    return '/libSDL' in (obj or '') or (fn or '').startswith('__wrap_')
+
+
+def parse(path):
+    name, total, lib = None, 0, 0
+    obs, fns = {}, {}
+    ob = fn = fn_ob = cob = cfn = None
+    pending_call = False
+    with open(path, errors='replace') as f:
+        for line in f:
+            if pending_call:
+                pending_call = False
+                parts = line.split()
+                cost = int(parts[1]) if len(parts) > 1 else 0
+                callee_ob = cob if cob is not None else fn_ob
+                if in_library(callee_ob, cfn) and not in_library(fn_ob, fn):
+                    lib += cost
+                cob = cfn = None
+                continue
+            if line.startswith('desc: Trigger: Client Request: '):
+                name = line[len('desc: Trigger: Client Request: '):].strip()
+            elif line.startswith('totals:') or line.startswith('summary:'):
+                total = int(line.split()[1])
+            elif line.startswith('ob='):
+                ob = resolve(obs, line[3:])
+            elif line.startswith('cob='):
+                cob = resolve(obs, line[4:])
+            elif line.startswith('fn='):
+                fn = resolve(fns, line[3:])
+                fn_ob = ob
+            elif line.startswith('cfn='):
+                cfn = resolve(fns, line[4:])
+            elif line.startswith('calls='):
+                pending_call = True
+    return name, total, lib
+
 
 for path in sorted(glob.glob(sys.argv[1] + '/cg.*')):
     name, total, lib = parse(path)

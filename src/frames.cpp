@@ -2,10 +2,11 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
-#include <initializer_list>
 
 namespace {
 
@@ -13,19 +14,57 @@ namespace {
 // the eye and nearer than 1000.0.
 constexpr Fixed MAX_DRAW_DEPTH = 65535999;
 
-// True when the perspective divide of p gives the true quotient in every
-// coordinate. A quotient beyond 32 bits would wrap and put the end (or its
-// depth) somewhere it is not, so such a segment is better left out.
-bool divide_fits(const Point& p) {
-    if (p.w == 0) return true;  // apply_w makes it (1, 1, 1)
-    for (Fixed v : {p.x, p.y, p.z}) {
-        const int64_t q = static_cast<int64_t>(v) * 65536 / static_cast<int64_t>(p.w);
-        if (q < INT32_MIN || q > INT32_MAX) return false;
-    }
-    return true;
-}
-
 bool depth_visible(Fixed z) { return z > 0 && z <= MAX_DRAW_DEPTH; }
+
+uint32_t term(Fixed a, Fixed b) { return static_cast<uint32_t>(fixmul(a, b)); }
+
+// The play loops' camera (projection, then the move to the screen centre)
+// has zeros and ones in most places. For such a camera the product keeps
+// only the terms that are not exactly 0 or exactly the other factor, with
+// the same result as the full product.
+struct Camera {
+    const Matrix& m;
+    bool sparse;
+    explicit Camera(const Matrix& camera)
+        : m(camera),
+          sparse(camera.m[0][0] == FIXED_ONE && camera.m[0][1] == 0 && camera.m[0][2] == 0 && camera.m[0][3] == 0 &&
+                 camera.m[1][0] == 0 && camera.m[1][1] == FIXED_ONE && camera.m[1][2] == 0 &&
+                 camera.m[1][3] == 0 && camera.m[2][2] == FIXED_ONE && camera.m[3][2] == 0) {}
+
+    void apply(const Point& q, Point& r) const {
+        if (!sparse) {
+            apply_mp(m, q, r);
+            return;
+        }
+        const auto wx = q.w == FIXED_ONE ? static_cast<uint32_t>(m.m[3][0]) : term(q.w, m.m[3][0]);
+        const auto wy = q.w == FIXED_ONE ? static_cast<uint32_t>(m.m[3][1]) : term(q.w, m.m[3][1]);
+        const auto ww = q.w == FIXED_ONE ? static_cast<uint32_t>(m.m[3][3]) : term(q.w, m.m[3][3]);
+        r.x = static_cast<Fixed>(static_cast<uint32_t>(q.x) + term(q.z, m.m[2][0]) + wx);
+        r.y = static_cast<Fixed>(static_cast<uint32_t>(q.y) + term(q.z, m.m[2][1]) + wy);
+        r.w = static_cast<Fixed>(term(q.z, m.m[2][3]) + ww);
+        r.z = q.z;
+    }
+};
+
+// Perspective divide as apply_w does it, each quotient computed once.
+// False when a quotient does not fit 32 bits: it would wrap and put the end
+// (or its depth) somewhere it is not, so such a segment is better left out.
+// The end keeps the wrapped values either way, as apply_w leaves them.
+bool divide(Point& p) {
+    if (p.w == 0) {
+        apply_w(p);  // (1, 1, 1)
+        return true;
+    }
+    const int64_t w = p.w;
+    const int64_t qx = static_cast<int64_t>(p.x) * 65536 / w;
+    const int64_t qy = static_cast<int64_t>(p.y) * 65536 / w;
+    const int64_t qz = static_cast<int64_t>(p.z) * 65536 / w;
+    p.x = static_cast<Fixed>(qx);
+    p.y = static_cast<Fixed>(qy);
+    p.z = static_cast<Fixed>(qz);
+    p.w = FIXED_ONE;
+    return qx == p.x && qy == p.y && qz == p.z;
+}
 
 struct Segment {
     Point r1, r2;
@@ -34,19 +73,18 @@ struct Segment {
 
 // The two matrices are applied one after the other, never pre-multiplied,
 // so every segment gets exactly the rounding of two point products.
-void transform_segment(const Matrix& m, const Matrix& camera, const Point& p1, const Point& p2, Segment& s) {
+void transform_segment(const Matrix& m, const Camera& camera, const Point& p1, const Point& p2, Segment& s) {
     Point q1, q2;
     apply_mp(m, p1, q1);
     apply_mp(m, p2, q2);
-    apply_mp(camera, q1, s.r1);
-    apply_mp(camera, q2, s.r2);
+    camera.apply(q1, s.r1);
+    camera.apply(q2, s.r2);
 }
 
 void project_segment(Segment& s) {
-    const bool fits = divide_fits(s.r1) && divide_fits(s.r2);
-    apply_w(s.r1);
-    apply_w(s.r2);
-    s.drawable = fits && depth_visible(s.r1.z) && depth_visible(s.r2.z);
+    const bool fits1 = divide(s.r1);
+    const bool fits2 = divide(s.r2);
+    s.drawable = fits1 && fits2 && depth_visible(s.r1.z) && depth_visible(s.r2.z);
 }
 
 void draw_segment(SDL_Surface* surface, const Segment& s, Uint8 level_rgb, Uint8 alpha) {
@@ -56,8 +94,111 @@ void draw_segment(SDL_Surface* surface, const Segment& s, Uint8 level_rgb, Uint8
                alpha);
 }
 
-Fixed min3(Fixed a, Fixed b, Fixed c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
-Fixed max3(Fixed a, Fixed b, Fixed c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+// One end of a segment after both products and the divide.
+struct End {
+    Point r;      // projected: screen x and y, depth z
+    Fixed depth;  // z before the divide, for the fade
+    bool fits;    // the divide kept every quotient
+};
+
+// A sprite's matrix almost always moves, turns and scales without
+// projecting (last column 0, 0, 0, 1): a point with w = 1 then keeps w = 1
+// exactly, and the fourth column need not be computed.
+struct Placement {
+    const Matrix& m;
+    bool affine;
+    explicit Placement(const Matrix& matrix)
+        : m(matrix),
+          affine(matrix.m[0][3] == 0 && matrix.m[1][3] == 0 && matrix.m[2][3] == 0 && matrix.m[3][3] == FIXED_ONE) {}
+
+    void apply(const Point& p, Point& q) const {
+        if (!affine || p.w != FIXED_ONE) {
+            apply_mp(m, p, q);
+            return;
+        }
+        q.x = static_cast<Fixed>(term(p.x, m.m[0][0]) + term(p.y, m.m[1][0]) + term(p.z, m.m[2][0]) +
+                                 static_cast<uint32_t>(m.m[3][0]));
+        q.y = static_cast<Fixed>(term(p.x, m.m[0][1]) + term(p.y, m.m[1][1]) + term(p.z, m.m[2][1]) +
+                                 static_cast<uint32_t>(m.m[3][1]));
+        q.z = static_cast<Fixed>(term(p.x, m.m[0][2]) + term(p.y, m.m[1][2]) + term(p.z, m.m[2][2]) +
+                                 static_cast<uint32_t>(m.m[3][2]));
+        q.w = FIXED_ONE;
+    }
+};
+
+void project_end(const Placement& m, const Camera& camera, const Point& p, End& e) {
+    Point q;
+    m.apply(p, q);
+    camera.apply(q, e.r);
+    e.depth = e.r.z;
+    e.fits = divide(e.r);
+}
+
+// Ends already projected in this drawing, and the screen box over them.
+// A shape at rest lists each corner once for every line that meets it (a
+// cube: 24 ends, 8 corners), and an equal point always projects to the same
+// end, so each corner is projected, and widens the box, once. Lines flying
+// apart share no ends: when the first lookups find nothing the cache steps
+// aside.
+class EndCache {
+public:
+    Point lo{EMPTY_BOX_MIN, EMPTY_BOX_MIN, EMPTY_BOX_MIN, 0};
+    Point hi{EMPTY_BOX_MAX, EMPTY_BOX_MAX, EMPTY_BOX_MAX, 0};
+
+    EndCache(const Placement& m, const Camera& camera) : m_(m), camera_(camera) {}
+
+    const End& get(const Point& p) {
+        if (bypass_) return project(p, scratch_);
+        uint32_t h = (static_cast<uint32_t>(p.x) * 0x9e3779b1u ^ static_cast<uint32_t>(p.y) * 0x85ebca77u ^
+                      static_cast<uint32_t>(p.z) * 0xc2b2ae3du ^ static_cast<uint32_t>(p.w)) >>
+                     (32 - BITS);
+        for (;;) {
+            Slot& slot = slots_[h];
+            if (!used_[h]) {
+                used_[h] = 1;
+                slot.source = p;
+                // Full enough, or nothing shared so far: project directly.
+                if (++misses_ == LIMIT || (misses_ == TRIAL && !hit_)) bypass_ = true;
+                return project(p, slot.end);
+            }
+            if (std::memcmp(&slot.source, &p, sizeof(Point)) == 0) {
+                hit_ = true;
+                return slot.end;
+            }
+            h = (h + 1) & (SIZE - 1);
+        }
+    }
+
+private:
+    const End& project(const Point& p, End& e) {
+        project_end(m_, camera_, p, e);
+        lo.x = std::min(lo.x, e.r.x);
+        lo.y = std::min(lo.y, e.r.y);
+        lo.z = std::min(lo.z, e.r.z);
+        hi.x = std::max(hi.x, e.r.x);
+        hi.y = std::max(hi.y, e.r.y);
+        hi.z = std::max(hi.z, e.r.z);
+        return e;
+    }
+
+    static constexpr int BITS = 6;
+    static constexpr int SIZE = 1 << BITS;
+    static constexpr int LIMIT = SIZE * 3 / 4;
+    static constexpr int TRIAL = 8;
+    struct Slot {
+        Point source;
+        End end;
+    };
+    const Placement& m_;
+    const Camera& camera_;
+    Slot slots_[SIZE];
+    uint8_t used_[SIZE] = {};
+    int misses_ = 0;
+    bool hit_ = false;
+    bool bypass_ = false;
+    End scratch_;
+};
+
 
 }  // namespace
 
@@ -106,9 +247,10 @@ void free_frame(Frame& frame) {
 
 void draw_frame(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame) {
     if (!frame.points) return;
+    const Camera cam(camera);
     for (int32_t i = 0; i < frame.nlines; ++i) {
         Segment s;
-        transform_segment(m, camera, frame.points[2 * i], frame.points[2 * i + 1], s);
+        transform_segment(m, cam, frame.points[2 * i], frame.points[2 * i + 1], s);
         project_segment(s);
         if (s.drawable) draw_segment(surface, s, 255, 255);
     }
@@ -130,28 +272,27 @@ uint8_t fade_level(Fixed z1, Fixed z2, Fixed near_depth, Fixed far_depth) {
 
 void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame,
                        Point& bbox_min, Point& bbox_max, Fixed near_depth, Fixed far_depth) {
-    Point lo{EMPTY_BOX_MIN, EMPTY_BOX_MIN, EMPTY_BOX_MIN, 0};
-    Point hi{EMPTY_BOX_MAX, EMPTY_BOX_MAX, EMPTY_BOX_MAX, 0};
     const int32_t n = frame.points ? frame.nlines : 0;
+    const Camera cam(camera);
+    const Placement place(m);
+    EndCache ends(place, cam);
     for (int32_t i = 0; i < n; ++i) {
-        Segment s;
-        transform_segment(m, camera, frame.points[2 * i], frame.points[2 * i + 1], s);
-        const uint8_t level = fade_level(s.r1.z, s.r2.z, near_depth, far_depth);
-        project_segment(s);
-        lo.x = min3(lo.x, s.r1.x, s.r2.x);
-        lo.y = min3(lo.y, s.r1.y, s.r2.y);
-        lo.z = min3(lo.z, s.r1.z, s.r2.z);
-        hi.x = max3(hi.x, s.r1.x, s.r2.x);
-        hi.y = max3(hi.y, s.r1.y, s.r2.y);
-        hi.z = max3(hi.z, s.r1.z, s.r2.z);
-        if (s.drawable) draw_segment(surface, s, level, level);
+        // Copied: once the cache steps aside both ends come from one scratch place.
+        const End e1 = ends.get(frame.points[2 * i]);
+        const End& e2 = ends.get(frame.points[2 * i + 1]);
+        if (surface && e1.fits && e2.fits && depth_visible(e1.r.z) && depth_visible(e2.r.z)) {
+            const uint8_t level = fade_level(e1.depth, e2.depth, near_depth, far_depth);
+            aalineRGBA(surface, static_cast<Sint16>(e1.r.x >> 16), static_cast<Sint16>(e1.r.y >> 16),
+                       static_cast<Sint16>(e2.r.x >> 16), static_cast<Sint16>(e2.r.y >> 16), level, level, level,
+                       level);
+        }
     }
-    bbox_min.x = lo.x;
-    bbox_min.y = lo.y;
-    bbox_min.z = lo.z;
-    bbox_max.x = hi.x;
-    bbox_max.y = hi.y;
-    bbox_max.z = hi.z;
+    bbox_min.x = ends.lo.x;
+    bbox_min.y = ends.lo.y;
+    bbox_min.z = ends.lo.z;
+    bbox_max.x = ends.hi.x;
+    bbox_max.y = ends.hi.y;
+    bbox_max.z = ends.hi.z;
 }
 
 int64_t clock_us() {

@@ -1,6 +1,7 @@
 #include "matrix.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,7 +16,46 @@ std::array<Fixed, 256> make_table(double (*fn)(double)) {
 const std::array<Fixed, 256> costab = make_table(static_cast<double (*)(double)>(std::cos));
 const std::array<Fixed, 256> sintab = make_table(static_cast<double (*)(double)>(std::sin));
 
+namespace {
+
+// Last column (0, 0, 0, 1): the matrix moves, turns and scales but does not
+// project. Products of two such matrices skip the terms that are exactly 0
+// or exactly the other factor, with the same result as the full product.
+bool is_affine(const Matrix& m) {
+    return m.m[0][3] == 0 && m.m[1][3] == 0 && m.m[2][3] == 0 && m.m[3][3] == FIXED_ONE;
+}
+
+uint32_t term(Fixed a, Fixed b) { return static_cast<uint32_t>(fixmul(a, b)); }
+
+// Upper 3 x 3 the identity: the matrix only moves.
+bool moves_only(const Matrix& m) {
+    return m.m[0][0] == FIXED_ONE && m.m[0][1] == 0 && m.m[0][2] == 0 && m.m[1][0] == 0 && m.m[1][1] == FIXED_ONE &&
+           m.m[1][2] == 0 && m.m[2][0] == 0 && m.m[2][1] == 0 && m.m[2][2] == FIXED_ONE;
+}
+
+}  // namespace
+
 void apply_mm(const Matrix& a, const Matrix& b, Matrix& out) {
+    if (is_affine(a) && is_affine(b) && moves_only(b)) {
+        // A move after a: a's turn and scale stay, the moves add up.
+        out = a;
+        for (int c = 0; c < 3; ++c)
+            out.m[3][c] = static_cast<Fixed>(static_cast<uint32_t>(a.m[3][c]) + static_cast<uint32_t>(b.m[3][c]));
+        return;
+    }
+    if (is_affine(a) && is_affine(b)) {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                out.m[r][c] = static_cast<Fixed>(term(a.m[r][0], b.m[0][c]) + term(a.m[r][1], b.m[1][c]) +
+                                                 term(a.m[r][2], b.m[2][c]));
+            out.m[r][3] = 0;
+        }
+        for (int c = 0; c < 3; ++c)
+            out.m[3][c] = static_cast<Fixed>(term(a.m[3][0], b.m[0][c]) + term(a.m[3][1], b.m[1][c]) +
+                                             term(a.m[3][2], b.m[2][c]) + static_cast<uint32_t>(b.m[3][c]));
+        out.m[3][3] = FIXED_ONE;
+        return;
+    }
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             uint32_t s = static_cast<uint32_t>(fixmul(a.m[r][0], b.m[0][c]));
@@ -25,22 +65,6 @@ void apply_mm(const Matrix& a, const Matrix& b, Matrix& out) {
             out.m[r][c] = static_cast<Fixed>(s);
         }
     }
-}
-
-void apply_mp(const Matrix& m, const Point& p, Point& out) {
-    const Fixed x = p.x, y = p.y, z = p.z, w = p.w;
-    Fixed res[4];
-    for (int c = 0; c < 4; ++c) {
-        uint32_t s = static_cast<uint32_t>(fixmul(x, m.m[0][c]));
-        s += static_cast<uint32_t>(fixmul(y, m.m[1][c]));
-        s += static_cast<uint32_t>(fixmul(z, m.m[2][c]));
-        s += static_cast<uint32_t>(fixmul(w, m.m[3][c]));
-        res[c] = static_cast<Fixed>(s);
-    }
-    out.x = res[0];
-    out.y = res[1];
-    out.z = res[2];
-    out.w = res[3];
 }
 
 void apply_w(Point& p) {
@@ -53,6 +77,11 @@ void apply_w(Point& p) {
     p.y = fixdiv(p.y, p.w);
     p.z = fixdiv(p.z, p.w);
     p.w = 65536;
+}
+
+bool is_identity(const Matrix& m) {
+    static const Matrix unit{{{FIXED_ONE, 0, 0, 0}, {0, FIXED_ONE, 0, 0}, {0, 0, FIXED_ONE, 0}, {0, 0, 0, FIXED_ONE}}};
+    return std::memcmp(&m, &unit, sizeof(Matrix)) == 0;
 }
 
 void id(Matrix& m) {

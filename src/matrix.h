@@ -21,9 +21,32 @@ constexpr int angle_index(Fixed angle) { return (angle >> 8) & 255; }
 
 // out = a . b (a applied first); out must be neither a nor b.
 void apply_mm(const Matrix& a, const Matrix& b, Matrix& out);
-// out = p . m; out may be p itself.
-void apply_mp(const Matrix& m, const Point& p, Point& out);
+
+// out = p . m; out may be p itself. Inline: drawing calls it four times per
+// line segment. Sums wrap in unsigned arithmetic; their order is free.
+inline void apply_mp(const Matrix& m, const Point& p, Point& out) {
+    const Fixed x = p.x, y = p.y, z = p.z, w = p.w;
+    uint32_t r[4];
+    if (w == FIXED_ONE) {
+        // Points of shapes: w times anything is that thing exactly.
+        for (int c = 0; c < 4; ++c)
+            r[c] = static_cast<uint32_t>(fixmul(x, m.m[0][c])) + static_cast<uint32_t>(fixmul(y, m.m[1][c])) +
+                   static_cast<uint32_t>(fixmul(z, m.m[2][c])) + static_cast<uint32_t>(m.m[3][c]);
+    } else {
+        for (int c = 0; c < 4; ++c)
+            r[c] = static_cast<uint32_t>(fixmul(x, m.m[0][c])) + static_cast<uint32_t>(fixmul(y, m.m[1][c])) +
+                   static_cast<uint32_t>(fixmul(z, m.m[2][c])) + static_cast<uint32_t>(fixmul(w, m.m[3][c]));
+    }
+    out.x = static_cast<Fixed>(r[0]);
+    out.y = static_cast<Fixed>(r[1]);
+    out.z = static_cast<Fixed>(r[2]);
+    out.w = static_cast<Fixed>(r[3]);
+}
+
 void apply_w(Point& p);
+
+// True when m is exactly the identity.
+bool is_identity(const Matrix& m);
 
 void id(Matrix& m);
 void translate(Fixed x, Fixed y, Fixed z, Fixed w, Matrix& m);

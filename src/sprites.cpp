@@ -174,12 +174,20 @@ void advance_sprite(Sprite& sprite) {
     }
     id(sprite.matrix);
     if (sprite.msprites == nullptr || sprite.mdeltas == nullptr) return;
+    // A product with the identity is its other factor exactly, so the
+    // stages that stand still and the first step of the chain skip it.
     Matrix t;
     for (int32_t i = 0; i < sprite.nmatrices; ++i) {
-        apply_mm(sprite.msprites[i], sprite.mdeltas[i], t);
-        sprite.msprites[i] = t;
-        apply_mm(sprite.msprites[i], sprite.matrix, t);
-        sprite.matrix = t;
+        if (!is_identity(sprite.mdeltas[i])) {
+            apply_mm(sprite.msprites[i], sprite.mdeltas[i], t);
+            sprite.msprites[i] = t;
+        }
+        if (i == 0) {
+            sprite.matrix = sprite.msprites[0];
+        } else {
+            apply_mm(sprite.msprites[i], sprite.matrix, t);
+            sprite.matrix = t;
+        }
     }
 }
 
