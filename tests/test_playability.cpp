@@ -356,7 +356,7 @@ TEST(PlayabilitySet, LevelsAreShipped) { EXPECT_FALSE(shipped_levels().empty());
 // Levels whose score a good player does not reach yet; they are played and
 // the careless player is checked, and they fail once they become winnable so
 // that they leave this list.
-const std::vector<std::string> UNDER_REVIEW = {"level_6_carrier"};
+const std::vector<std::string> UNDER_REVIEW = {};
 
 TEST_P(Playability, GoodPlayerWinsAndCarelessPlayerLoses) {
     const std::string path = "data/" + GetParam();

@@ -398,7 +398,7 @@ CAMPAIGNS = {
 # always well above what single shots at every sprite would give.
 SCORES = {
     "level_1_scouts": 40, "level_2_convoy": 70, "level_3_swarm": 150, "level_4_minefield": 75,
-    "level_5_crossfire": 120, "level_6_carrier": 100, "level_7_gauntlet": 72, "level_8_finale": 220,
+    "level_5_crossfire": 120, "level_6_carrier": 80, "level_7_gauntlet": 72, "level_8_finale": 220,
 }
 
 
