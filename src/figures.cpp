@@ -114,5 +114,9 @@ void free_figure(Figure& fig) {
 
 void apply_mf(const Figure& src, const Matrix& m, Figure& dst) {
     if (!src.points || !dst.points) return;
+    if (is_affine(m)) {
+        for (int32_t i = 0; i < src.npoints; ++i) apply_mp_affine(m, src.points[i], dst.points[i]);
+        return;
+    }
     for (int32_t i = 0; i < src.npoints; ++i) apply_mp(m, src.points[i], dst.points[i]);
 }

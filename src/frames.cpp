@@ -102,27 +102,16 @@ struct End {
 };
 
 // A sprite's matrix almost always moves, turns and scales without
-// projecting (last column 0, 0, 0, 1): a point with w = 1 then keeps w = 1
-// exactly, and the fourth column need not be computed.
+// projecting; it is tested once per drawing.
 struct Placement {
     const Matrix& m;
     bool affine;
-    explicit Placement(const Matrix& matrix)
-        : m(matrix),
-          affine(matrix.m[0][3] == 0 && matrix.m[1][3] == 0 && matrix.m[2][3] == 0 && matrix.m[3][3] == FIXED_ONE) {}
-
+    explicit Placement(const Matrix& matrix) : m(matrix), affine(is_affine(matrix)) {}
     void apply(const Point& p, Point& q) const {
-        if (!affine || p.w != FIXED_ONE) {
+        if (affine)
+            apply_mp_affine(m, p, q);
+        else
             apply_mp(m, p, q);
-            return;
-        }
-        q.x = static_cast<Fixed>(term(p.x, m.m[0][0]) + term(p.y, m.m[1][0]) + term(p.z, m.m[2][0]) +
-                                 static_cast<uint32_t>(m.m[3][0]));
-        q.y = static_cast<Fixed>(term(p.x, m.m[0][1]) + term(p.y, m.m[1][1]) + term(p.z, m.m[2][1]) +
-                                 static_cast<uint32_t>(m.m[3][1]));
-        q.z = static_cast<Fixed>(term(p.x, m.m[0][2]) + term(p.y, m.m[1][2]) + term(p.z, m.m[2][2]) +
-                                 static_cast<uint32_t>(m.m[3][2]));
-        q.w = FIXED_ONE;
     }
 };
 
@@ -213,7 +202,9 @@ void render_compound(Compound& comp, Frame* frames, int n) {
         if (!frames[i].points) frames[i].nlines = 0;
     }
     for (int i = 0; i < n; ++i) {
-        apply_compound(comp);
+        // advance_compound leaves the figures applied to the advanced
+        // chains, which is all apply_compound would redo.
+        if (i == 0) apply_compound(comp);
         Frame& f = frames[i];
         if (f.points) {
             int64_t k = 0;

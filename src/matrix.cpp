@@ -18,13 +18,6 @@ const std::array<Fixed, 256> sintab = make_table(static_cast<double (*)(double)>
 
 namespace {
 
-// Last column (0, 0, 0, 1): the matrix moves, turns and scales but does not
-// project. Products of two such matrices skip the terms that are exactly 0
-// or exactly the other factor, with the same result as the full product.
-bool is_affine(const Matrix& m) {
-    return m.m[0][3] == 0 && m.m[1][3] == 0 && m.m[2][3] == 0 && m.m[3][3] == FIXED_ONE;
-}
-
 uint32_t term(Fixed a, Fixed b) { return static_cast<uint32_t>(fixmul(a, b)); }
 
 // Upper 3 x 3 the identity: the matrix only moves.
@@ -35,6 +28,8 @@ bool moves_only(const Matrix& m) {
 
 }  // namespace
 
+// Products of two affine matrices skip the terms that are exactly 0 or
+// exactly the other factor, with the same result as the full product.
 void apply_mm(const Matrix& a, const Matrix& b, Matrix& out) {
     if (is_affine(a) && is_affine(b) && moves_only(b)) {
         // A move after a: a's turn and scale stay, the moves add up.

@@ -43,6 +43,27 @@ inline void apply_mp(const Matrix& m, const Point& p, Point& out) {
     out.w = static_cast<Fixed>(r[3]);
 }
 
+// Last column (0, 0, 0, 1): the matrix moves, turns and scales without
+// projecting.
+inline bool is_affine(const Matrix& m) {
+    return m.m[0][3] == 0 && m.m[1][3] == 0 && m.m[2][3] == 0 && m.m[3][3] == FIXED_ONE;
+}
+
+// apply_mp for an affine m, which keeps w exactly: the same result without
+// the fourth column's products.
+inline void apply_mp_affine(const Matrix& m, const Point& p, Point& out) {
+    const Fixed x = p.x, y = p.y, z = p.z, w = p.w;
+    uint32_t r[3];
+    for (int c = 0; c < 3; ++c)
+        r[c] = static_cast<uint32_t>(fixmul(x, m.m[0][c])) + static_cast<uint32_t>(fixmul(y, m.m[1][c])) +
+               static_cast<uint32_t>(fixmul(z, m.m[2][c])) +
+               static_cast<uint32_t>(w == FIXED_ONE ? m.m[3][c] : fixmul(w, m.m[3][c]));
+    out.x = static_cast<Fixed>(r[0]);
+    out.y = static_cast<Fixed>(r[1]);
+    out.z = static_cast<Fixed>(r[2]);
+    out.w = w;
+}
+
 void apply_w(Point& p);
 
 // True when m is exactly the identity.

@@ -121,6 +121,10 @@ TEST(ExactPaths, MatrixProductsOfEveryKindMatchThePlainProducts) {
         apply_mp(a, p, q);
         const Point want = plain_mp(a, p);
         ASSERT_EQ(std::memcmp(&q, &want, sizeof(Point)), 0) << "case " << i;
+        if (is_affine(a)) {
+            apply_mp_affine(a, p, q);
+            ASSERT_EQ(std::memcmp(&q, &want, sizeof(Point)), 0) << "affine case " << i;
+        }
     }
 }
 
