@@ -231,20 +231,31 @@ private:
 // The console table, then each level frame set beside its library floor.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    // Processor time: the machine may be shared, and a frame never sleeps
+    // here. With repetitions the median stands for the set.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration)
+                times_[name] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, t] : medians_) times_[name] = t;
         bool header = false;
         for (const auto& [name, frame] : times_) {
             if (name.rfind("BM_LevelFrame/", 0) != 0) continue;
             const auto floor = times_.find("BM_LibraryFloor/" + name.substr(14));
             if (floor == times_.end() || floor->second <= 0) continue;
             if (!header) {
-                std::printf("\nWhole level frame / its library calls alone (wall time):\n");
+                std::printf("\nWhole level frame / its library calls alone (processor time):\n");
                 header = true;
             }
             std::printf("  %4s cubes: %8.1f us / %8.1f us = %.3f\n", name.substr(14).c_str(), frame, floor->second,
@@ -254,6 +265,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #
 # FRAMES=N plays only the first N frames of each level (default: all).
 # LEVELS="file ..." measures only those levels.
+# PARTS="levels cubes loops loads memory" picks the sections to run.
 # Frames are played by bench/level_driver with scripted input (fire held and
 # let go every 90 frames, crosshair sweeping), no pace and no frame-rate line;
 # callgrind collects only inside each frame and dumps after it, so every
@@ -20,7 +21,9 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build-perf}
 FRAMES=${FRAMES:-}
 LEVELS=${LEVELS:-"$(ls data/level_* | sort) data/sucess data/failure $(ls bench/data/level_* | sort)"}
+PARTS=${PARTS:-"levels cubes loops loads memory"}
 BUDGET=3300000
+part() { [[ " $PARTS " == *" $1 "* ]]; }
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
@@ -117,19 +120,19 @@ summarise() {
                      (maxl > 0 ? max / maxl : 0), (max <= budget ? "yes" : sprintf("NO, +%d", max - budget)) }'
 }
 
+if part levels; then
 echo "## Level frames (instructions per frame, callgrind, $BUILD)"
 echo
 echo "| level | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
 echo "|---|---|---|---|---|---|---|---|"
-LOADS=$WORK/loads
-: >"$LOADS"
 for level in $LEVELS; do
     units level "$level" $FRAMES >"$WORK/level.tsv"
     echo "| $level $(summarise <"$WORK/level.tsv")"
-    awk -F'\t' -v lv="$level" '$1 == "load" { print lv "\t" $2 }' "$WORK/level.tsv" >>"$LOADS"
 done
-
 echo
+fi
+
+if part cubes; then
 echo "## Cube fields: whole frame beside its library calls alone (120 frames each)"
 echo
 echo "| visible cubes | whole frame (average) | library calls alone (average) | whole/library | game instructions per cube |"
@@ -139,8 +142,10 @@ for n in 10 100 500; do
         $1 ~ /^frame / { ft += $2; fn++ } $1 ~ /^floor / { lt += $2; ln++ }
         END { f = ft / fn; l = lt / ln; printf "| %d | %.0f | %.0f | %.3f | %.0f |\n", n, f, l, f / l, (f - l) / n }'
 done
-
 echo
+fi
+
+if part loops; then
 echo "## Menu and demo frames"
 echo
 echo "| loop | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
@@ -149,9 +154,11 @@ units menu data/ >"$WORK/menu.tsv"
 echo "| main menu $(summarise <"$WORK/menu.tsv")"
 units demo 1200 >"$WORK/demo.tsv"
 echo "| demo $(summarise <"$WORK/demo.tsv")"
-
 echo
-echo "## Loading (instructions under callgrind; wall time and heap growth natively)"
+fi
+
+if part loads; then
+echo "## Loading (instructions under callgrind; wall time and heap growth natively, best of 5 runs)"
 echo
 echo "| what | instructions | wall time | heap held after | peak RSS of the process |"
 echo "|---|---|---|---|---|"
@@ -159,24 +166,31 @@ echo "|---|---|---|---|---|"
 load_row() {
     local what=$1 instr=$2
     shift 2
-    local line rss
-    line=$("$DRIVER" "$@" | grep '^load ' | tail -1)
+    local best="" line rss
+    for _ in 1 2 3 4 5; do
+        line=$("$DRIVER" "$@" | grep '^load ' | tail -1)
+        us=$(echo "$line" | awk '{ print $(NF - 4) }')
+        if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+    done
     rss=$( { /usr/bin/time -v "$DRIVER" "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ { print $2 }')
-    echo "$line" | awk -v what="$what" -v instr="$instr" -v rss="$rss" '
-        { us = $(NF - 4); heap = $(NF - 1);
-          printf "| %s | %d | %.1f ms | %d bytes | %d KiB |\n", what, instr, us / 1000, heap, rss }'
+    echo "$line" | awk -v what="$what" -v instr="$instr" -v rss="$rss" -v us="$best" '
+        { heap = $(NF - 1); printf "| %s | %d | %.2f ms | %d bytes | %d KiB |\n", what, instr, us / 1000, heap, rss }'
 }
 alpha=$(units alphabet data/ | awk -F'\t' '$1 == "load" { print $2 }')
 load_row "alphabet (data/)" "$alpha" alphabet data/
-while IFS=$'\t' read -r level instr; do
-    load_row "$level" "$instr" level "$level" 0
-done <"$LOADS"
 largest=$(ls -S data/level_* | head -1)
-lv=$(awk -F'\t' -v lv="$largest" '$1 == lv { print $2 }' "$LOADS")
+lv=0
+for level in $LEVELS; do
+    instr=$(units level "$level" 0 | awk -F'\t' '$1 == "load" { print $2 }')
+    load_row "$level" "$instr" level "$level" 0
+    [ "$level" = "$largest" ] && lv=$instr
+done
 echo
 echo "Alphabet plus the largest level ($largest): $((alpha + lv)) instructions."
-
 echo
+fi
+
+if part memory; then
 echo "## Peak memory of the game in menu mode"
 echo
 # The real game on the dummy driver, left in its main menu for two seconds.
@@ -187,3 +201,4 @@ hwm=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "volley -m data/ (main menu turning, dummy video driver): peak RSS $hwm"
+fi
