@@ -7,11 +7,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,8 +166,28 @@ void play_level_counting(SDL_Surface* screen, const char* path) {
     free_level(level);
 }
 
+// The largest shipped level file: the most sprites and changes.
+std::string largest_level() {
+    std::string best;
+    off_t best_size = -1;
+    DIR* dir = opendir("data");
+    if (dir == nullptr) return best;
+    while (const dirent* e = readdir(dir)) {
+        const std::string path = std::string("data/") + e->d_name;
+        struct stat st {};
+        if (std::strncmp(e->d_name, "level_", 6) == 0 && stat(path.c_str(), &st) == 0 && st.st_size > best_size) {
+            best_size = st.st_size;
+            best = path;
+        }
+    }
+    closedir(dir);
+    return best;
+}
+
 TEST_F(NoAlloc, LevelLoopFramesOfTheLargestLevelAndTheStressLevel) {
-    play_level_counting(screen, "data/level_8_finale");
+    const std::string largest = largest_level();
+    ASSERT_FALSE(largest.empty());
+    play_level_counting(screen, largest.c_str());
     play_level_counting(screen, "bench/data/level_stress");
 }
 
