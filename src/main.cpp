@@ -96,6 +96,11 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::exit(1);
     }
     SDL_ShowCursor(0);
+    // The first flip makes the library build its renderer; doing it here, on
+    // a black screen, keeps those allocations out of the first frame of play.
+    SDL_FillRect(screen, nullptr, 0);
+    SDL_Flip(screen);
+    SDL_FillRect(screen, nullptr, 0);
     return screen;
 }
 
