@@ -10,13 +10,12 @@
 
 #include "config.h"
 #include "level.h"
+#include "support.h"
 
 namespace {
 
 // Level files name their sprite files relative to the working directory.
 const bool in_source_dir = chdir(VOLLEY_SOURCE_DIR) == 0;
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
 
 const char* const FIXTURES = "tests/fixtures/config/";
 
@@ -46,19 +45,8 @@ struct TempFile {
     ~TempFile() { unlink(path.c_str()); }
 };
 
-Matrix make_id() {
-    Matrix m;
-    id(m);
-    return m;
-}
-
-bool same(const Matrix& a, const Matrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-Matrix translation(double x, double y, double z) {
-    Matrix m;
-    translate(F(x), F(y), F(z), 0, m);
-    return m;
-}
+// A translation by whole units, as level files write it.
+Matrix translation_units(double x, double y, double z) { return translation(F(x), F(y), F(z)); }
 
 // Every line the stream delivers, read through a heap buffer of exactly the
 // line buffer's size so that any access outside it is caught.
@@ -333,7 +321,7 @@ TEST(ConfigTransforms, MatrixBlockIsTheTransposeOfItsText) {
     ListRead r = read_list_text("matrix\n1 0 0 5\n# between rows\n0 1 0 6\n0 0 1 7\n0 0 0 1\nend initial\n");
     EXPECT_EQ(r.result, 0);
     ASSERT_EQ(r.list.size(), 1u);
-    EXPECT_TRUE(same(r.list[0], translation(5, 6, 7)));
+    EXPECT_TRUE(same(r.list[0], translation_units(5, 6, 7)));
 
     // End of file inside the block: the missing rows are zero.
     r = read_list_text("matrix\n1 2 3 4\n");
@@ -366,14 +354,14 @@ TEST(ConfigTransforms, ComponentMatrices) {
         const char* component;
         Matrix want;
     } cases[] = {
-        {"rot 0 1 0", make_id()},
+        {"rot 0 1 0", identity()},
         {"rot 0 -0.25 0", three_quarters},
         {"scl 2 3 4", scaled},
-        {"tra 1 2 3", translation(1, 2, 3)},
-        {"translate 1 2 3", make_id()},  // numbers from the fifth character, a letter
-        {"tra123 4 5", translation(23, 4, 5)},
-        {"tra", make_id()},
-        {"rot", make_id()},
+        {"tra 1 2 3", translation_units(1, 2, 3)},
+        {"translate 1 2 3", identity()},  // numbers from the fifth character, a letter
+        {"tra123 4 5", translation_units(23, 4, 5)},
+        {"tra", identity()},
+        {"rot", identity()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
@@ -384,7 +372,7 @@ TEST(ConfigTransforms, ComponentMatrices) {
     }
     ListRead empty = read_list_text("transform\nend transform\nend initial\n");
     ASSERT_EQ(empty.list.size(), 1u);
-    EXPECT_TRUE(same(empty.list[0], make_id()));
+    EXPECT_TRUE(same(empty.list[0], identity()));
 }
 
 TEST(ConfigTransforms, TerminatorsAndErrors) {
@@ -413,12 +401,12 @@ TEST(ConfigTransforms, TerminatorsAndErrors) {
               "Bad Transform: foo 1"
               "Error reading transforms:\n\texpected \"matrix\" or \"transform\"\n\t got: tra 9 9 9");
     ASSERT_EQ(r.list.size(), 1u);
-    EXPECT_TRUE(same(r.list[0], translation(1, 2, 3)));
+    EXPECT_TRUE(same(r.list[0], translation_units(1, 2, 3)));
 
     r = read_list_text("transform\ntra 1 2 3\n");
     EXPECT_EQ(r.result, 0);
     ASSERT_EQ(r.list.size(), 1u);
-    EXPECT_TRUE(same(r.list[0], translation(1, 2, 3)));
+    EXPECT_TRUE(same(r.list[0], translation_units(1, 2, 3)));
 }
 
 TEST(ConfigTransforms, GrowthStopsAtTheLimit) {
@@ -427,7 +415,7 @@ TEST(ConfigTransforms, GrowthStopsAtTheLimit) {
     ListRead r = read_list_text(text + "end initial\n");
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.list.size(), static_cast<std::size_t>(MAX_LIST_MATRICES));
-    EXPECT_TRUE(same(r.list.back(), translation(1, 0, 0)));
+    EXPECT_TRUE(same(r.list.back(), translation_units(1, 0, 0)));
     EXPECT_EQ(r.out, "Failed to allocate 257 matrices in read_matrix_list\n");
 }
 
@@ -539,10 +527,10 @@ TEST(ConfigChanges, DeltasFittedToTheInitialList) {
     EXPECT_EQ(a.reinitialize, 1);
     EXPECT_TRUE(same(a.matrix, Matrix{}));
     ASSERT_EQ(a.nmatrices, 3);
-    EXPECT_TRUE(same(a.initial[2], translation(3, 0, 0)));
+    EXPECT_TRUE(same(a.initial[2], translation_units(3, 0, 0)));
     EXPECT_TRUE(same(a.deltas[0], scaling(2)));
-    EXPECT_TRUE(same(a.deltas[1], make_id()));
-    EXPECT_TRUE(same(a.deltas[2], make_id()));
+    EXPECT_TRUE(same(a.deltas[1], identity()));
+    EXPECT_TRUE(same(a.deltas[2], identity()));
     const Change& b = l.level.changes[1];
     ASSERT_EQ(b.nmatrices, 1);
     EXPECT_TRUE(same(b.deltas[0], scaling(2)));
@@ -563,20 +551,20 @@ TEST(ConfigChanges, PostProcessEvensOutChains) {
     level_post_process(l.level);
     const Change& a = l.level.changes[0];
     ASSERT_EQ(a.nmatrices, 4);
-    EXPECT_TRUE(same(a.initial[1], translation(2, 0, 0)));
+    EXPECT_TRUE(same(a.initial[1], translation_units(2, 0, 0)));
     EXPECT_TRUE(same(a.deltas[1], scaling(3)));
     for (int k = 2; k < 4; ++k) {
-        EXPECT_TRUE(same(a.initial[k], make_id()));
-        EXPECT_TRUE(same(a.deltas[k], make_id()));
+        EXPECT_TRUE(same(a.initial[k], identity()));
+        EXPECT_TRUE(same(a.deltas[k], identity()));
     }
     EXPECT_EQ(l.level.changes[1].nmatrices, 4);
-    EXPECT_TRUE(same(l.level.changes[1].initial[3], translation(4, 0, 0)));
+    EXPECT_TRUE(same(l.level.changes[1].initial[3], translation_units(4, 0, 0)));
     for (int i = 0; i < 3; ++i) {
         const Sprite& s = l.level.sprites[i];
         EXPECT_EQ(s.nmatrices, 4);
         ASSERT_NE(s.msprites, nullptr);
         ASSERT_NE(s.mdeltas, nullptr);
-        s.msprites[3] = s.mdeltas[3] = make_id();  // room for four stages
+        s.msprites[3] = s.mdeltas[3] = identity();  // room for four stages
     }
     release_changes(l.level);
 
@@ -630,15 +618,15 @@ TEST(ConfigLevel, ReadsSettingsSpritesAndChanges) {
     EXPECT_EQ(a.frame, 1);
     EXPECT_EQ(a.visibility, 1);
     ASSERT_EQ(a.nmatrices, 2);
-    EXPECT_TRUE(same(a.initial[0], translation(0, 0, 100)));
-    EXPECT_TRUE(same(a.initial[1], translation(5, 6, 7)));
-    EXPECT_TRUE(same(a.deltas[1], make_id()));
+    EXPECT_TRUE(same(a.initial[0], translation_units(0, 0, 100)));
+    EXPECT_TRUE(same(a.initial[1], translation_units(5, 6, 7)));
+    EXPECT_TRUE(same(a.deltas[1], identity()));
     const Change& b = level.changes[1];
     EXPECT_EQ(b.sprite, 3);
     EXPECT_EQ(b.visibility, 1);
     EXPECT_EQ(b.reinitialize, 1);
     ASSERT_EQ(b.nmatrices, 2);
-    EXPECT_TRUE(same(b.deltas[0], make_id()));
+    EXPECT_TRUE(same(b.deltas[0], identity()));
     for (int i = 0; i < level.nsprites; ++i) {
         EXPECT_EQ(level.sprites[i].nmatrices, 2);
         EXPECT_EQ(level.sprites[i].visible, 0);

@@ -15,6 +15,7 @@
 
 #include "frames.h"
 #include "sprites.h"
+#include "support.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ Point plain_mp(const Matrix& m, const Point& p) {
     }
     return Point{out[0], out[1], out[2], out[3]};
 }
-
-bool same(const Matrix& a, const Matrix& b) { return std::memcmp(&a, &b, sizeof(Matrix)) == 0; }
 
 class Shapes {
 public:

@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "figures.h"
+#include "support.h"
 
 namespace {
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
-
-bool same_point(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 int index_of(const Figure& fig, const Point* p) { return static_cast<int>(p - fig.points); }
 
@@ -39,7 +36,7 @@ void expect_shape(const Figure& fig, const Shape& s) {
     ASSERT_EQ(fig.nlines, static_cast<int32_t>(s.lines.size())) << s.name;
     for (size_t i = 0; i < s.points.size(); ++i) {
         const Point want{F(s.points[i][0]), F(s.points[i][1]), F(s.points[i][2]), F(1)};
-        EXPECT_TRUE(same_point(fig.points[i], want)) << s.name << " point " << i;
+        EXPECT_TRUE(same(fig.points[i], want)) << s.name << " point " << i;
     }
     for (size_t i = 0; i < s.lines.size(); ++i) {
         EXPECT_EQ(index_of(fig, fig.lines[i].from), s.lines[i].first) << s.name << " line " << i;
@@ -86,7 +83,7 @@ TEST(Copy, LinesArePointedIntoTheCopy) {
     Figure cube{};
     make_cube(cube);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(same_point(src.points[i], cube.points[i])) << "source moved with the copy, point " << i;
+        EXPECT_TRUE(same(src.points[i], cube.points[i])) << "source moved with the copy, point " << i;
         EXPECT_EQ(dst.points[i].x, cube.points[i].x + F(10));
         EXPECT_EQ(dst.points[i].z, cube.points[i].z + 1);
     }
@@ -109,7 +106,7 @@ TEST(Copy, FigureWithoutLinesCopiesOnlyPoints) {
     Figure dst{3, dst_points, 5, dst_lines};
     copy_figure(src, dst);
     EXPECT_EQ(dst.nlines, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_point(dst_points[i], src_points[i]));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(dst_points[i], src_points[i]));
     EXPECT_EQ(dst_lines[0].from, nullptr);
 
     // decompose of it writes nothing at all
@@ -133,8 +130,8 @@ TEST(Decompose, CubeGivesItsLinesInOrderFromEndFirst) {
         const Figure& f = parts[i];
         ASSERT_EQ(f.npoints, 2);
         ASSERT_EQ(f.nlines, 1);
-        EXPECT_TRUE(same_point(f.points[0], *cube.lines[i].from)) << i;
-        EXPECT_TRUE(same_point(f.points[1], *cube.lines[i].to)) << i;
+        EXPECT_TRUE(same(f.points[0], *cube.lines[i].from)) << i;
+        EXPECT_TRUE(same(f.points[1], *cube.lines[i].to)) << i;
         EXPECT_EQ(f.lines[0].from, &f.points[0]);
         EXPECT_EQ(f.lines[0].to, &f.points[1]);
     }
@@ -158,10 +155,10 @@ TEST(Transform, InPlaceEqualsSeparateCopy) {
     apply_mf(fig, m, separate);
     apply_mf(other, m, other);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(same_point(separate.points[i], other.points[i])) << i;
+        EXPECT_TRUE(same(separate.points[i], other.points[i])) << i;
         Point want;
         apply_mp(m, fig.points[i], want);
-        EXPECT_TRUE(same_point(separate.points[i], want)) << i;
+        EXPECT_TRUE(same(separate.points[i], want)) << i;
     }
     free_figure(separate);
     free_figure(other);

@@ -7,25 +7,9 @@
 #include <vector>
 
 #include "frames.h"
+#include "support.h"
 
 namespace {
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
-
-bool same_point(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-
-bool same_matrix(const Matrix& a, const Matrix& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
-
-Matrix identity() {
-    Matrix m;
-    id(m);
-    return m;
-}
 
 Matrix play_camera() {
     Matrix p, t, cam;
@@ -84,8 +68,8 @@ TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
     EXPECT_EQ(frame_size(frames[0]), 384);
 
     for (int l = 0; l < 12; ++l) {
-        EXPECT_TRUE(same_point(frames[0].points[2 * l], *cube.lines[l].from)) << l;
-        EXPECT_TRUE(same_point(frames[0].points[2 * l + 1], *cube.lines[l].to)) << l;
+        EXPECT_TRUE(same(frames[0].points[2 * l], *cube.lines[l].from)) << l;
+        EXPECT_TRUE(same(frames[0].points[2 * l + 1], *cube.lines[l].to)) << l;
     }
     // Frame 1: each recentred end spun once, then drifted once.
     for (int l = 0; l < 12; ++l) {
@@ -97,7 +81,7 @@ TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
             Point p = m.figure.points[e];
             apply_mp(spin1, p, p);
             apply_mp(drift1, p, p);
-            EXPECT_TRUE(same_point(frames[1].points[2 * l + e], p)) << l << " end " << e;
+            EXPECT_TRUE(same(frames[1].points[2 * l + e], p)) << l << " end " << e;
         }
     }
     // The compound was advanced once per frame: drift is 100 exact steps on.
@@ -106,7 +90,7 @@ TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
         const Matrix& d = comp.models[l].deltas[1];
         translate(drift0[l].m[3][0] + 100 * d.m[3][0], drift0[l].m[3][1] + 100 * d.m[3][1],
                   drift0[l].m[3][2] + 100 * d.m[3][2], 0, want);
-        EXPECT_TRUE(same_matrix(comp.models[l].matrices[1], want)) << l;
+        EXPECT_TRUE(same(comp.models[l].matrices[1], want)) << l;
     }
     // The frames hold their own points: freeing the compound leaves them readable.
     free_compound(comp);
@@ -119,7 +103,7 @@ TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
     Frame untouched{-7, nullptr};
     render_compound(again, &untouched, 0);
     EXPECT_EQ(untouched.nlines, -7);
-    EXPECT_TRUE(same_matrix(again.models[5].matrices[1], before));
+    EXPECT_TRUE(same(again.models[5].matrices[1], before));
     free_compound(again);
 
     for (Frame& f : frames) free_frame(f);

@@ -9,13 +9,13 @@
 
 #include "game.h"
 #include "level.h"
+#include "support.h"
 
 namespace {
 
 constexpr Fixed S = 131072;
 
-Fixed fx(double v) { return static_cast<Fixed>(v * 65536.0); }
-Point pt(double x, double y) { return Point{fx(x), fx(y), 0, 0}; }
+Point pt(double x, double y) { return Point{F(x), F(y), 0, 0}; }
 
 // ---------------------------------------------------------------------------
 // Hit tests.
@@ -31,8 +31,8 @@ TEST(HitTest, WithinBoxIsStrictOnEveryEdge) {
     };
     const Case cases[] = {
         {pt(20, 30), lo, hi, 1},
-        {Point{fx(10) + 1, fx(20) + 1, 0, 0}, lo, hi, 1},  // one raw unit inside
-        {Point{fx(30) - 1, fx(40) - 1, 0, 0}, lo, hi, 1},
+        {Point{F(10) + 1, F(20) + 1, 0, 0}, lo, hi, 1},  // one raw unit inside
+        {Point{F(30) - 1, F(40) - 1, 0, 0}, lo, hi, 1},
         {pt(10, 30), lo, hi, 0},  // on the left edge
         {pt(30, 30), lo, hi, 0},  // right edge
         {pt(20, 20), lo, hi, 0},  // top edge
@@ -62,7 +62,7 @@ TEST(HitTest, WithinDistInWholePixels) {
         {0, pt(11, 10), pt(10, 10), 0},
         {32767, pt(-16384, -16384), pt(16384, 16384), 0},  // far apart, no overflow trap
     };
-    for (const Case& c : cases) EXPECT_EQ(within_dist(fx(c.radius), c.a, c.b), c.expected) << c.a.x / 65536.0;
+    for (const Case& c : cases) EXPECT_EQ(within_dist(F(c.radius), c.a, c.b), c.expected) << c.a.x / 65536.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -191,8 +191,8 @@ protected:
     // Puts a cube at (x, y, z), moving by dz per frame, without spin.
     static void pin(Sprite& cube, double x, double y, double z, double dz = 0) {
         ASSERT_EQ(cube.nmatrices, 3);
-        translate(fx(x), fx(y), fx(z), 0, cube.msprites[0]);
-        translate(0, 0, fx(dz), 0, cube.mdeltas[0]);
+        translate(F(x), F(y), F(z), 0, cube.msprites[0]);
+        translate(0, 0, F(dz), 0, cube.mdeltas[0]);
         id(cube.mdeltas[2]);
     }
     static int locked(const DemoRun& run) {
@@ -228,17 +228,17 @@ TEST_F(Demo, AtMostFiveLocksAndOneReleaseBlowsThemAllUp) {
     for (int f = 0; f < 99; ++f) ASSERT_TRUE(demo_frame(screen, run, nullptr));
     EXPECT_EQ(run.cubes[0].playing, 1);
     EXPECT_EQ(run.cubes[0].frame, 99);
-    EXPECT_EQ(run.cubes[0].msprites[0].m[3][2], fx(100));
+    EXPECT_EQ(run.cubes[0].msprites[0].m[3][2], F(100));
     ASSERT_TRUE(demo_frame(screen, run, nullptr));
     for (int i = 0; i < 5; ++i) {
         const Sprite& c = run.cubes[i];
         EXPECT_EQ(c.visible, 1) << i;
         EXPECT_EQ(c.playing, 0) << i;
-        EXPECT_GE(c.msprites[0].m[3][2], fx(500)) << i;
-        EXPECT_LE(c.msprites[0].m[3][2], fx(999)) << i;
+        EXPECT_GE(c.msprites[0].m[3][2], F(500)) << i;
+        EXPECT_LE(c.msprites[0].m[3][2], F(999)) << i;
         EXPECT_EQ(c.mdeltas[0].m[3][2], -32768) << i;
     }
-    EXPECT_EQ(run.cubes[5].msprites[0].m[3][2], fx(150));  // untouched cubes stay
+    EXPECT_EQ(run.cubes[5].msprites[0].m[3][2], F(150));  // untouched cubes stay
     demo_end(run);
 }
 

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "level.h"
+#include "support.h"
 
 namespace {
-
-Fixed fx(double v) { return static_cast<Fixed>(v * 65536.0); }
 
 constexpr int STAGES = 2;
 
@@ -20,7 +19,7 @@ constexpr int STAGES = 2;
 Level make_level(int nsprites, int last_frame, int max_targets) {
     Level level{};
     level.min_fade_depth = 0;
-    level.max_fade_depth = fx(1000);
+    level.max_fade_depth = F(1000);
     level.max_targets = max_targets;
     level.last_frame = last_frame;
     level.nsprites = nsprites;
@@ -59,9 +58,9 @@ void add_change(Level& level, int frame, int sprite, int visibility, int reiniti
     c.nmatrices = STAGES;
     c.initial = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
     c.deltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
-    translate(fx(x), fx(y), fx(z), 0, c.initial[0]);
-    translate(0, 0, fx(dz), 0, c.deltas[0]);
-    scale(fx(10), fx(10), fx(10), 0, c.initial[1]);
+    translate(F(x), F(y), F(z), 0, c.initial[0]);
+    translate(0, 0, F(dz), 0, c.deltas[0]);
+    scale(F(10), F(10), F(10), 0, c.initial[1]);
     id(c.deltas[1]);
 }
 
@@ -197,12 +196,12 @@ TEST_F(LevelLoop, LockingUsesTheCrosshairOfThePreviousFrame) {
     ASSERT_TRUE(frame());
     ASSERT_TRUE(frame());  // drawn: its box is known and stays put
     const Sprite& s = level.sprites[0];
-    ASSERT_GT(s.bbox_max.x - s.bbox_min.x, fx(8));
-    run.crosshair.x = s.bbox_max.x + fx(1);  // just right of the box
+    ASSERT_GT(s.bbox_max.x - s.bbox_min.x, F(8));
+    run.crosshair.x = s.bbox_max.x + F(1);  // just right of the box
 
     ASSERT_TRUE(frame("ZLA"));  // fast left while locking: moves after the test
     EXPECT_EQ(s.target_locked, 0);
-    EXPECT_EQ(run.crosshair.x, s.bbox_max.x - fx(3));
+    EXPECT_EQ(run.crosshair.x, s.bbox_max.x - F(3));
     ASSERT_TRUE(frame());
     EXPECT_EQ(s.target_locked, 1);
     EXPECT_EQ(run.locks, 1);
@@ -248,7 +247,7 @@ TEST_F(LevelLoop, DestroyedSpriteStaysDestroyedUntilAReinitialisingChange) {
     EXPECT_EQ(s.destroyed, 0);
     EXPECT_EQ(s.playing, 0);
     EXPECT_EQ(s.frame, 0);
-    EXPECT_EQ(s.msprites[0].m[3][2], fx(150));
+    EXPECT_EQ(s.msprites[0].m[3][2], F(150));
 }
 
 TEST_F(LevelLoop, ChangesShowFromTheFrameAfterTheirOwnInScheduleOrder) {
@@ -326,9 +325,9 @@ TEST(LevelChanges, ApplyChange) {
     EXPECT_EQ(s.anim, 7);
     EXPECT_EQ(s.visible, 1);
     EXPECT_EQ(s.matrix.m[0][0], 12345);
-    EXPECT_EQ(s.msprites[0].m[3][2], fx(300));
-    EXPECT_EQ(s.mdeltas[0].m[3][2], fx(-1));
-    EXPECT_EQ(s.msprites[1].m[0][0], fx(10));
+    EXPECT_EQ(s.msprites[0].m[3][2], F(300));
+    EXPECT_EQ(s.mdeltas[0].m[3][2], F(-1));
+    EXPECT_EQ(s.msprites[1].m[0][0], F(10));
     EXPECT_EQ(level.sprites[0].visible, 0);  // other sprites untouched
 
     apply_change(level, 1);  // now alive: hides it

@@ -1,23 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "matrix.h"
+#include "support.h"
 
 namespace {
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
-
-bool same(const Matrix& a, const Matrix& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
-
-Matrix make_id() {
-    Matrix m;
-    id(m);
-    return m;
-}
 
 TEST(Tables, Checkpoints) {
     EXPECT_EQ(costab[0], 65536);
@@ -60,7 +46,7 @@ TEST(Rotations, AngleSelectsBitsEightToFifteen) {
     Matrix m;
     for (Fixed a : {0, 255, 65536}) {
         rot_x(a, m);
-        EXPECT_TRUE(same(m, make_id())) << a;
+        EXPECT_TRUE(same(m, identity())) << a;
     }
     rot_z(256, m);
     EXPECT_EQ(m.m[0][0], 65516);
@@ -88,7 +74,7 @@ TEST(Rotations, QuarterTurnAboutX) {
 TEST(Rotations, RotateComposesInOrder) {
     Matrix m, rx, ry, rz, t, want;
     rotate(0, 0, 0, 0, m);
-    EXPECT_TRUE(same(m, make_id()));
+    EXPECT_TRUE(same(m, identity()));
     rotate(5000, 0, 0, 0, m);
     rot_x(5000, rx);
     EXPECT_TRUE(same(m, rx));
@@ -147,7 +133,7 @@ TEST(Projection, DivideAndZeroW) {
 }
 
 TEST(Projection, PerspectiveIgnoresArguments) {
-    Matrix a, b, want = make_id();
+    Matrix a, b, want = identity();
     perspective(90007, 93185, a);
     perspective(1, -5, b);
     want.m[2][3] = 524;

@@ -11,6 +11,7 @@
 
 #include "level.h"
 #include "menu.h"
+#include "support.h"
 #include "text.h"
 
 namespace {
@@ -88,13 +89,6 @@ void push(std::initializer_list<SDL_Event> events) {
 bool queue_starts_with(SDLKey sym) {
     SDL_Event e;
     return SDL_PollEvent(&e) && e.type == SDL_KEYDOWN && e.key.keysym.sym == sym;
-}
-
-bool same(const Matrix& a, const Matrix& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
 }
 
 // Output lines without the frame-rate reports.

@@ -4,31 +4,9 @@
 #include <vector>
 
 #include "models.h"
+#include "support.h"
 
 namespace {
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
-
-bool same_point(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-
-bool same_matrix(const Matrix& a, const Matrix& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
-
-Matrix identity() {
-    Matrix m;
-    id(m);
-    return m;
-}
-
-Matrix translation(Fixed x, Fixed y, Fixed z) {
-    Matrix m;
-    translate(x, y, z, 0, m);
-    return m;
-}
 
 // A compound of one model around a cube, with the given chain, built by hand
 // the way the module's own records are (malloc'd arrays).
@@ -70,10 +48,10 @@ TEST(Chain, EmptyChainGivesAnExactCopy) {
     Compound c = one_model_compound({}, {});
     for (int32_t i = 0; i < 8; ++i) c.figures[0].points[i] = Point{1, 2, 3, 4};
     apply_compound(c);
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(same_point(c.figures[0].points[i], c.models[0].figure.points[i]));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(same(c.figures[0].points[i], c.models[0].figure.points[i]));
     advance_compound(c);
     advance_compound(c);
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(same_point(c.figures[0].points[i], c.models[0].figure.points[i]));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(same(c.figures[0].points[i], c.models[0].figure.points[i]));
     EXPECT_EQ(c.figures[0].nlines, 12);
     free_compound(c);
 }
@@ -84,7 +62,7 @@ TEST(Chain, TranslationDeltasAccumulateExactly) {
     Compound c = one_model_compound({translation(cx, cy, cz)}, {translation(dx, dy, dz)});
     const int t = 57;
     for (int i = 0; i < t; ++i) advance_compound(c);
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[0], translation(cx + t * dx, cy + t * dy, cz + t * dz)));
+    EXPECT_TRUE(same(c.models[0].matrices[0], translation(cx + t * dx, cy + t * dy, cz + t * dz)));
     // and the figure went through it: cube point 0 is (1, 1, 1)
     EXPECT_EQ(c.figures[0].points[0].x, F(1) + cx + t * dx);
     EXPECT_EQ(c.figures[0].points[0].z, F(1) + cz + t * dz);
@@ -98,10 +76,10 @@ TEST(Chain, RotationDeltaIsTheRightHandFactor) {
     Compound c = one_model_compound({start}, {r});
     advance_model(c.models[0]);
     apply_mm(start, r, want1);
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[0], want1));
+    EXPECT_TRUE(same(c.models[0].matrices[0], want1));
     advance_model(c.models[0]);
     apply_mm(want1, r, want2);
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[0], want2));
+    EXPECT_TRUE(same(c.models[0].matrices[0], want2));
     free_compound(c);
 }
 
@@ -143,23 +121,23 @@ TEST(Chain, AddedTransformStaysWhileOthersAdvance) {
     for (int32_t j = 0; j < c.nmodels; ++j) {
         const Model& m = c.models[j];
         ASSERT_EQ(m.nmatrices, 3);
-        EXPECT_TRUE(same_matrix(m.matrices[2], place));
-        EXPECT_TRUE(same_matrix(m.deltas[2], identity()));
+        EXPECT_TRUE(same(m.matrices[2], place));
+        EXPECT_TRUE(same(m.deltas[2], identity()));
         // the transforms before it went on advancing
         Matrix spin = spin0[j], next;
         for (int i = 0; i < t; ++i) {
             apply_mm(spin, m.deltas[0], next);
             spin = next;
         }
-        EXPECT_TRUE(same_matrix(m.matrices[0], spin)) << j;
-        EXPECT_TRUE(same_matrix(m.matrices[1], translation(drift0[j].m[3][0] + t * m.deltas[1].m[3][0],
+        EXPECT_TRUE(same(m.matrices[0], spin)) << j;
+        EXPECT_TRUE(same(m.matrices[1], translation(drift0[j].m[3][0] + t * m.deltas[1].m[3][0],
                                                            drift0[j].m[3][1] + t * m.deltas[1].m[3][1],
                                                            drift0[j].m[3][2] + t * m.deltas[1].m[3][2])))
             << j;
         // the placement acts last: the drawn line is the unplaced line moved by it
         Point p = m.figure.points[0];
         for (int k = 0; k < 3; ++k) apply_mp(m.matrices[k], p, p);
-        EXPECT_TRUE(same_point(c.figures[j].points[0], p));
+        EXPECT_TRUE(same(c.figures[j].points[0], p));
     }
     free_compound(c);
     free_figure(cube);
@@ -170,12 +148,12 @@ TEST(Chain, SetLastTransformsAlignAtTheEnd) {
     const Matrix a = translation(1, 0, 0), b = translation(2, 0, 0), z = translation(9, 0, 0);
     const Matrix ms[2] = {a, b};
     set_last_transforms(c, ms, 2);
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[0], identity()));
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[1], a));
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[2], b));
+    EXPECT_TRUE(same(c.models[0].matrices[0], identity()));
+    EXPECT_TRUE(same(c.models[0].matrices[1], a));
+    EXPECT_TRUE(same(c.models[0].matrices[2], b));
     set_last_transform(c, z);
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[2], z));
-    EXPECT_TRUE(same_matrix(c.models[0].matrices[1], a));
+    EXPECT_TRUE(same(c.models[0].matrices[2], z));
+    EXPECT_TRUE(same(c.models[0].matrices[1], a));
     free_compound(c);
 }
 
@@ -197,20 +175,20 @@ TEST(Join, CopiesAreIndependentOfTheirSources) {
         const Model& b = joined.models[k];
         ASSERT_EQ(b.nmatrices, a.nmatrices) << k;
         for (int32_t i = 0; i < a.nmatrices; ++i) {
-            EXPECT_TRUE(same_matrix(a.matrices[i], b.matrices[i]));
-            EXPECT_TRUE(same_matrix(a.deltas[i], b.deltas[i]));
+            EXPECT_TRUE(same(a.matrices[i], b.matrices[i]));
+            EXPECT_TRUE(same(a.deltas[i], b.deltas[i]));
         }
         EXPECT_NE(b.figure.points, a.figure.points);
         EXPECT_EQ(b.figure.lines[0].from, &b.figure.points[0]);
         EXPECT_EQ(joined.figures[k].lines[0].to, &joined.figures[k].points[1]);
-        EXPECT_TRUE(same_point(b.figure.points[1], a.figure.points[1]));
+        EXPECT_TRUE(same(b.figure.points[1], a.figure.points[1]));
     }
 
     // Advancing the copy leaves the source where it was...
     const Matrix before = parts[0].models[3].matrices[1];
     advance_compound(joined);
-    EXPECT_TRUE(same_matrix(parts[0].models[3].matrices[1], before));
-    EXPECT_FALSE(same_matrix(joined.models[3].matrices[1], before));
+    EXPECT_TRUE(same(parts[0].models[3].matrices[1], before));
+    EXPECT_FALSE(same(joined.models[3].matrices[1], before));
 
     // ...and with the sources freed the copy still works on its own memory.
     Compound twin{};
@@ -219,7 +197,7 @@ TEST(Join, CopiesAreIndependentOfTheirSources) {
     free_compound(parts[1]);
     advance_compound(joined);
     advance_compound(twin);
-    for (int32_t k = 0; k < 13; ++k) EXPECT_TRUE(same_point(joined.figures[k].points[0], twin.figures[k].points[0]));
+    for (int32_t k = 0; k < 13; ++k) EXPECT_TRUE(same(joined.figures[k].points[0], twin.figures[k].points[0]));
     free_compound(joined);
     advance_compound(twin);  // and the other way round
     free_compound(twin);
@@ -283,8 +261,8 @@ TEST(Explode, OneRandomNumberPerLineAndNoneWithoutLines) {
     for (int i = 0; i < 12; ++i) {
         Matrix spin;
         rotate(want[i], want[i], want[i], 0, spin);
-        EXPECT_TRUE(same_matrix(c.models[i].deltas[0], spin)) << i;
-        EXPECT_TRUE(same_matrix(c.models[i].matrices[0], identity())) << i;
+        EXPECT_TRUE(same(c.models[i].deltas[0], spin)) << i;
+        EXPECT_TRUE(same(c.models[i].matrices[0], identity())) << i;
     }
     free_compound(c);
     free_figure(cube);
@@ -301,8 +279,8 @@ TEST(Explode, TimeZeroIsTheIntactFigure) {
     for (int i = 0; i < 12; ++i) {
         const Figure& f = c.figures[i];
         ASSERT_EQ(f.nlines, 1);
-        EXPECT_TRUE(same_point(*f.lines[0].from, *cube.lines[i].from)) << i;
-        EXPECT_TRUE(same_point(*f.lines[0].to, *cube.lines[i].to)) << i;
+        EXPECT_TRUE(same(*f.lines[0].from, *cube.lines[i].from)) << i;
+        EXPECT_TRUE(same(*f.lines[0].to, *cube.lines[i].to)) << i;
     }
     free_compound(c);
     free_figure(cube);
@@ -317,7 +295,7 @@ TEST(Explode, ResetTakesTheDriftBackAboutToTheMidpoint) {
     for (int i = 0; i < 10; ++i) advance_compound(c);
     reset_explosion(c);
     const Model& m = c.models[0];
-    EXPECT_TRUE(same_matrix(m.matrices[0], identity()));
+    EXPECT_TRUE(same(m.matrices[0], identity()));
     // 1.0 drifts by 3276 per frame; 3276 scaled back by 1311040 is 65535
     EXPECT_EQ(m.matrices[1].m[3][0], 65535);
     EXPECT_EQ(m.matrices[1].m[3][1], fixmul(fixmul(F(2), 3276), 1311040));

@@ -10,26 +10,13 @@
 #include "fixed.h"
 #include "matrix.h"
 #include "sprites.h"
+#include "support.h"
 
 // Huge requests must come back as null (not abort, not be reserved lazily) so
 // that the allocation failures can be reached.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
 
 namespace {
-
-Matrix identity() {
-    Matrix m;
-    id(m);
-    return m;
-}
-
-Matrix tra(Fixed x, Fixed y, Fixed z) {
-    Matrix m;
-    translate(x, y, z, 0, m);
-    return m;
-}
-
-bool same(const Matrix& a, const Matrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 Point through(const Matrix& m, Point p) {
     apply_mp(m, p, p);
@@ -178,7 +165,7 @@ TEST(SpriteAnimation, PlayingASpriteWithoutFramesHidesItAtOnce) {
 }
 
 TEST_F(CubeSprite, CopiesShareTheFramesButOwnEverythingElse) {
-    add_sprite_matrix(cube, tra(1, 2, 3), tra(0, 0, -5));
+    add_sprite_matrix(cube, translation(1, 2, 3), translation(0, 0, -5));
     cube.visible = 1;
     cube.frame = 4;
     cube.target_locked = 1;
@@ -201,8 +188,8 @@ TEST_F(CubeSprite, CopiesShareTheFramesButOwnEverythingElse) {
         ASSERT_EQ(c->nmatrices, 1);
         EXPECT_NE(c->msprites, cube.msprites);
         EXPECT_NE(c->mdeltas, cube.mdeltas);
-        EXPECT_TRUE(same(c->msprites[0], tra(1, 2, 3)));
-        EXPECT_TRUE(same(c->mdeltas[0], tra(0, 0, -5)));
+        EXPECT_TRUE(same(c->msprites[0], translation(1, 2, 3)));
+        EXPECT_TRUE(same(c->mdeltas[0], translation(0, 0, -5)));
         EXPECT_EQ(c->visible, 1);
         EXPECT_EQ(c->frame, 4);
         EXPECT_EQ(c->target_locked, 1);
@@ -212,7 +199,7 @@ TEST_F(CubeSprite, CopiesShareTheFramesButOwnEverythingElse) {
 
     // Moving a copy leaves the owner's stages alone.
     advance_sprite(copy);
-    EXPECT_TRUE(same(cube.msprites[0], tra(1, 2, 3)));
+    EXPECT_TRUE(same(cube.msprites[0], translation(1, 2, 3)));
 
     // Freeing the copies leaves the owner drawable.
     free_sprite(copy);
@@ -250,7 +237,7 @@ TEST(SpriteCopy, ACopyOfASpriteWithoutStagesHasNoStages) {
     EXPECT_EQ(copy.shared_anim[0], 1);
     advance_sprite(copy);
     EXPECT_TRUE(same(copy.matrix, identity()));  // drawn through the identity
-    add_sprite_matrix(copy, tra(1, 0, 0), identity());
+    add_sprite_matrix(copy, translation(1, 0, 0), identity());
     EXPECT_EQ(owner.nmatrices, 0);
     EXPECT_EQ(owner.msprites, nullptr);
     free_sprite(copy);
@@ -270,13 +257,13 @@ TEST(SpriteCopy, ACopyOfAnEmptySpriteIsEmpty) {
 TEST(SpriteStages, AddAppendsStagesInOrder) {
     Sprite s;
     init_empty_sprite(s);
-    add_sprite_matrix(s, tra(1, 0, 0), tra(2, 0, 0));
-    add_sprite_matrix(s, tra(3, 0, 0), tra(4, 0, 0));
+    add_sprite_matrix(s, translation(1, 0, 0), translation(2, 0, 0));
+    add_sprite_matrix(s, translation(3, 0, 0), translation(4, 0, 0));
     ASSERT_EQ(s.nmatrices, 2);
-    EXPECT_TRUE(same(s.msprites[0], tra(1, 0, 0)));
-    EXPECT_TRUE(same(s.mdeltas[0], tra(2, 0, 0)));
-    EXPECT_TRUE(same(s.msprites[1], tra(3, 0, 0)));
-    EXPECT_TRUE(same(s.mdeltas[1], tra(4, 0, 0)));
+    EXPECT_TRUE(same(s.msprites[0], translation(1, 0, 0)));
+    EXPECT_TRUE(same(s.mdeltas[0], translation(2, 0, 0)));
+    EXPECT_TRUE(same(s.msprites[1], translation(3, 0, 0)));
+    EXPECT_TRUE(same(s.mdeltas[1], translation(4, 0, 0)));
     free_sprite_matrices(s);
     EXPECT_EQ(s.msprites, nullptr);
     EXPECT_EQ(s.mdeltas, nullptr);
@@ -289,15 +276,15 @@ TEST(SpriteStages, AdvanceMovesEachStageByItsDelta) {
     EXPECT_TRUE(same(s.matrix, identity()));  // no stages: the identity
 
     const Fixed z0 = int_to_fixed(600);
-    add_sprite_matrix(s, tra(0, 0, z0), tra(0, 0, -0x8000));
-    add_sprite_matrix(s, tra(int_to_fixed(5), 0, 0), identity());
+    add_sprite_matrix(s, translation(0, 0, z0), translation(0, 0, -0x8000));
+    add_sprite_matrix(s, translation(int_to_fixed(5), 0, 0), identity());
     for (int i = 1; i <= 3; ++i) {
         advance_sprite(s);
         EXPECT_EQ(s.msprites[0].m[3][2], z0 - i * 0x8000) << "after " << i;
-        EXPECT_TRUE(same(s.msprites[1], tra(int_to_fixed(5), 0, 0)));
+        EXPECT_TRUE(same(s.msprites[1], translation(int_to_fixed(5), 0, 0)));
     }
     // The first frame drawn after a stage is set shows it moved by one delta.
-    EXPECT_TRUE(same(s.matrix, tra(int_to_fixed(5), 0, z0 - 3 * 0x8000)));
+    EXPECT_TRUE(same(s.matrix, translation(int_to_fixed(5), 0, z0 - 3 * 0x8000)));
     free_sprite(s);
 }
 
@@ -307,9 +294,9 @@ TEST(SpriteStages, HigherStagesActFirstOnThePoints) {
     init_empty_sprite(s);
     Matrix quarter_turn_y;
     rotate(0, 16384, 0, 0, quarter_turn_y);
-    add_sprite_matrix(s, tra(int_to_fixed(3), int_to_fixed(4), 0), identity());
+    add_sprite_matrix(s, translation(int_to_fixed(3), int_to_fixed(4), 0), identity());
     add_sprite_matrix(s, quarter_turn_y, identity());
-    add_sprite_matrix(s, tra(0, 0, int_to_fixed(-20)), identity());
+    add_sprite_matrix(s, translation(0, 0, int_to_fixed(-20)), identity());
     advance_sprite(s);
     // (1, 0, 0) -> z - 20: (1, 0, -20) -> turned: (20, 0, 1) -> shifted: (23, 4, 1)
     const Point p = through(s.matrix, Point{FIXED_ONE, 0, 0, FIXED_ONE});
@@ -325,7 +312,8 @@ TEST(SpriteFall, ChainOfEveryLengthGetsTheThreeFallStages) {
         SCOPED_TRACE(testing::Message() << stages << " stages before");
         Sprite s;
         init_empty_sprite(s);
-        for (int i = 0; i < stages; ++i) add_sprite_matrix(s, tra(int_to_fixed(i + 1), 0, 0), tra(0, FIXED_ONE, 0));
+        for (int i = 0; i < stages; ++i)
+            add_sprite_matrix(s, translation(int_to_fixed(i + 1), 0, 0), translation(0, FIXED_ONE, 0));
         const Matrix* const kept = s.msprites;
         s.anim = 3;
         s.hit_anim = 2;
@@ -347,9 +335,9 @@ TEST(SpriteFall, ChainOfEveryLengthGetsTheThreeFallStages) {
         EXPECT_EQ(s.anim, 3);
         EXPECT_EQ(s.hit_anim, 2);
 
-        EXPECT_TRUE(same(s.msprites[0], tra(int_to_fixed(210 - r2 % 420), int_to_fixed(170 - r3 % 340),
-                                            int_to_fixed(500 + r1 % 500))));
-        EXPECT_TRUE(same(s.mdeltas[0], tra(0, 0, -0x8000)));
+        EXPECT_TRUE(same(s.msprites[0], translation(int_to_fixed(210 - r2 % 420), int_to_fixed(170 - r3 % 340),
+                                                    int_to_fixed(500 + r1 % 500))));
+        EXPECT_TRUE(same(s.mdeltas[0], translation(0, 0, -0x8000)));
         Matrix ten, spin;
         scale(655360, 655360, 655360, 0, ten);
         rotate(r4 % 1966, r5 % 1966, r6 % 1966, 0, spin);
@@ -357,7 +345,7 @@ TEST(SpriteFall, ChainOfEveryLengthGetsTheThreeFallStages) {
         EXPECT_TRUE(same(s.mdeltas[1], identity()));
         EXPECT_TRUE(same(s.msprites[2], identity()));
         EXPECT_TRUE(same(s.mdeltas[2], spin));
-        for (int i = 3; i < stages; ++i) EXPECT_TRUE(same(s.msprites[i], tra(int_to_fixed(i + 1), 0, 0)));
+        for (int i = 3; i < stages; ++i) EXPECT_TRUE(same(s.msprites[i], translation(int_to_fixed(i + 1), 0, 0)));
 
         // Each frame brings it 0.5 nearer.
         const Fixed z = s.msprites[0].m[3][2];

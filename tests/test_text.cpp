@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "text.h"
 
 namespace {
@@ -12,15 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string FONT = std::string(VOLLEY_SOURCE_DIR) + "/tests/fixtures/menu/font/";
-
-constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
-
-bool same(const Matrix& a, const Matrix& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c]) return false;
-    return true;
-}
 
 struct TempDir {
     fs::path path;
