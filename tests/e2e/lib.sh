@@ -48,6 +48,7 @@ CHECKS=0
 GAME_RUNS=0
 GAME_PID=
 XVFB_PID=
+XEV_PID=
 WID=
 T_START=${EPOCHREALTIME//[.,]/}
 
@@ -101,6 +102,7 @@ finish() {
 
 cleanup() {
     stop_game
+    [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
@@ -130,6 +132,9 @@ start_x() {
         export DISPLAY=":$n"
         if wait_until 15 x_ready; then
             echo "X server on $DISPLAY"
+            # Windows made, mapped and destroyed, for the record.
+            xev -root -event substructure >"$ART/xevents.log" 2>&1 &
+            XEV_PID=$!
             return 0
         fi
         # Taken meanwhile by someone else, or it failed: try the next one.
@@ -187,8 +192,11 @@ expect_exit() {
     check "volley ended with status $1 (got $GAME_STATUS, after ${GAME_MS} ms)" [ "$GAME_STATUS" -eq "$1" ]
 }
 
+# The game's window is a child of the root window (no window manager) named
+# "volley". (xwininfo lists the children in one query; xdotool's search was
+# seen to miss a window for minutes on a loaded machine.)
 find_window() {
-    WID=$(xdotool search --name '^volley$' 2>/dev/null | head -1)
+    WID=$(xwininfo -root -children 2>/dev/null | awk '$2 == "\"volley\":" { print $1; exit }')
     [ -n "$WID" ] && return 0
     game_alive || return 2
     return 1
@@ -210,7 +218,10 @@ focus_window() {
 
 # wait_window [SECONDS]: waits for the game's window and gives it the focus.
 wait_window() {
-    wait_until "${1:-20}" focus_window || fail "no volley window to focus within ${1:-20} s"
+    wait_until "${1:-20}" focus_window && return 0
+    local w
+    xwininfo -root -tree
+    fail "no volley window to focus within ${1:-20} s"
 }
 
 # Keys, by X key names (Up, Down, Left, Right, Escape, a, q, z, space).
@@ -282,11 +293,13 @@ check_fps_range() {
 # Screenshots and pixels
 
 # shot NAME: screenshot of the game's window to ART/NAME.png, path in SHOT.
+# (import can hang on a window that is going away: it gets a time limit.)
+grab() { timeout $((5 * SLOW)) import -window "$WID" "$SHOT" 2>>"$ART/import.log"; }
 shot() {
     SHOT=$ART/$1.png
-    import -window "$WID" "$SHOT" 2>>"$ART/import.log" && return 0
+    grab && return 0
     # The window was replaced: take the new one, with the focus.
-    focus_window && import -window "$WID" "$SHOT" 2>>"$ART/import.log"
+    focus_window && grab
 }
 
 # Pixel counts of a screenshot, optionally inside a crop geometry WxH+X+Y.
