@@ -1,0 +1,85 @@
+# Makes the README's screenshots in docs/ from the shipped data, in a
+# private X server, scaled up twice:
+#   docs/main_menu.png      the main menu
+#   docs/campaign_menu.png  the campaign menu
+#   docs/play.png           a level in play with locked targets
+#   docs/result.png         the result level shown after a won level
+#
+# Usage, from anywhere:  bash tests/e2e/make_screenshots.sh [PATH-TO-VOLLEY]
+# Without a path it builds build/volley first (as `make build` does).
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+if [ $# -ge 1 ]; then
+    BIN=$1
+else
+    make -C "$ROOT" build >/dev/null || { echo "FAIL: could not build build/volley"; exit 1; }
+    BIN=$ROOT/build/volley
+fi
+WORK=$(mktemp -d)
+source "$HERE/lib.sh" "$BIN" "$WORK"
+trap 'cleanup; rm -rf "$WORK"' EXIT
+DOCS=$REPO/docs
+mkdir -p "$DOCS"
+GAME_CWD=$REPO
+
+publish() { # SHOT NAME
+    convert "$1" -scale 200% "$DOCS/$2.png" || fail "could not write docs/$2.png"
+    pass "docs/$2.png"
+}
+
+start_x
+
+# The main menu, then the campaign menu.
+start_game -m data/
+wait_window 30
+wait_screen menu main_menu 30
+publish "$SHOT" main_menu
+key a
+wait_line "0: select campaign"
+wait_screen menu campaign_menu 30
+publish "$SHOT" campaign_menu
+key q
+wait_screen menu main_menu_again 30
+key Up a
+wait_line "2: quit"
+expect_exit 0 20
+
+# A level in play: hold fire and sweep the crosshair left, then right,
+# along the row of shapes; the shot is taken with the locks still held.
+crosshair_x() { [ "$(green_count "$SHOT")" -gt 0 ] || return 1; box_centre_x "$(colour_box "$SHOT" '#00FC00')"; }
+crosshair_past() { # DIRECTION LIMIT
+    shot sweep || return 1
+    local x
+    x=$(crosshair_x) || return 1
+    if [ "$1" = left ]; then [ "$x" -le "$2" ]; else [ "$x" -ge "$2" ]; fi
+}
+start_game -l "$FIXTURES/showcase/level_showcase"
+wait_window 30
+wait_screen play play_start 30
+hold a
+hold Left
+wait_until 20 crosshair_past left 60 || fail "crosshair did not reach the left end"
+release Left
+hold Right
+wait_until 20 crosshair_past right 215 || fail "crosshair did not reach the right side"
+release Right
+shot play
+check "targets are locked in the picture ($(marker_count "$SHOT") marker pixels)" [ "$(marker_count "$SHOT")" -gt 100 ]
+publish "$SHOT" play
+release a
+key Escape
+expect_exit 0 20
+
+# The result level of a won level: the check mark under the word flies in
+# over its first seconds.
+result_ready() { game_alive && [ "$(fps_count)" -ge 2 ]; }
+start_game -l data/sucess
+wait_window 30
+wait_until 30 result_ready || fail "the result level did not play for two seconds"
+shot result
+check "the result level shows its text" [ "$(lit_count "$SHOT")" -gt 300 ]
+publish "$SHOT" result
+key Escape
+expect_exit 0 20
+finish
