@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "level.h"
+#include "support.h"
 
 namespace {
 
@@ -59,43 +60,26 @@ private:
     std::jthread thread_;
 };
 
-class Flow : public ::testing::Test {
+class Flow : public DisplayTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
     void SetUp() override {
-        drain();
-        reset_pad_state();
-        clear_window_close();
+        DisplayTest::SetUp();
         std::memset(names, 0, sizeof names);
     }
     void TearDown() override {
         EXPECT_FALSE(watchdog.stop()) << "the flow waited for input that never came";
-        drain();
-        clear_window_close();
-    }
-    static void drain() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        DisplayTest::TearDown();
     }
     // Keys for the menus: a select, q quit, d down (next item); X closes the window.
     static void push(const std::string& keys) {
         for (char ch : keys) {
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
             switch (ch) {
-            case 'a': e.key.keysym.sym = SDLK_a; break;
-            case 'q': e.key.keysym.sym = SDLK_q; break;
-            case 'd': e.key.keysym.sym = SDLK_DOWN; break;
-            case 'X': e.type = SDL_QUIT; break;
+            case 'a': push_key(SDL_KEYDOWN, SDLK_a); break;
+            case 'q': push_key(SDL_KEYDOWN, SDLK_q); break;
+            case 'd': push_key(SDL_KEYDOWN, SDLK_DOWN); break;
+            case 'X': push_quit(); break;
             default: FAIL() << "unknown key " << ch;
             }
-            ASSERT_EQ(SDL_PushEvent(&e), 0);
         }
     }
     static std::string lines(const std::vector<std::string>& v) {
@@ -124,11 +108,9 @@ protected:
         return n;
     }
 
-    static SDL_Surface* screen;
     LevelNames names;
     Watchdog watchdog;
 };
-SDL_Surface* Flow::screen = nullptr;
 
 TEST_F(Flow, TwoLevelCampaignPlaysInOrder) {
     push("a");

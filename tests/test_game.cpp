@@ -154,40 +154,8 @@ TEST_F(Drawing, FixedLockMarker) {
 // ---------------------------------------------------------------------------
 // The demo, frame by frame.
 
-class Demo : public ::testing::Test {
+class Demo : public DisplayTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
-    void SetUp() override {
-        drain();
-        reset_pad_state();
-        clear_window_close();
-    }
-    void TearDown() override {
-        drain();
-        clear_window_close();
-    }
-    static void drain() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
-    static void push_key(Uint8 type, SDLKey sym) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.sym = sym;
-        push(e);
-    }
-    static void push_quit() {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        push(e);
-    }
     // Puts a cube at (x, y, z), moving by dz per frame, without spin.
     static void pin(Sprite& cube, double x, double y, double z, double dz = 0) {
         ASSERT_EQ(cube.nmatrices, 3);
@@ -200,9 +168,7 @@ protected:
         for (const Sprite& c : run.cubes) n += c.target_locked;
         return n;
     }
-    static SDL_Surface* screen;
 };
-SDL_Surface* Demo::screen = nullptr;
 
 TEST_F(Demo, AtMostFiveLocksAndOneReleaseBlowsThemAllUp) {
     DemoRun run{};
@@ -322,7 +288,7 @@ TEST_F(Demo, QuitKeyStillShowsItsFrameWindowCloseDoesNot) {
     EXPECT_EQ(run.velocity.x, S);  // handled before the close
     EXPECT_EQ(run.fire, 0);        // left in the queue
     EXPECT_EQ(run.cubes[0].msprites[0].m[3][2], z0);  // nothing advanced or drawn
-    drain();
+    drain_events();
 
     push_key(SDL_KEYDOWN, SDLK_q);
     EXPECT_FALSE(demo_frame(screen, run, nullptr));

@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "level.h"
+#include "support_events.h"
 
 namespace {
 
 constexpr Fixed S = 131072;  // normal step
 constexpr Fixed F = 262144;  // fast step
-
-SDL_Event key(Uint8 type, SDLKey sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.keysym.sym = sym;
-    return e;
-}
-SDL_Event kdown(SDLKey sym) { return key(SDL_KEYDOWN, sym); }
-SDL_Event kup(SDLKey sym) { return key(SDL_KEYUP, sym); }
 
 SDL_Event joy(Uint8 type, int button, int which = 0) {
     SDL_Event e{};
@@ -35,12 +26,6 @@ SDL_Event joy(Uint8 type, int button, int which = 0) {
 }
 SDL_Event jdown(int button, int which = 0) { return joy(SDL_JOYBUTTONDOWN, button, which); }
 SDL_Event jup(int button, int which = 0) { return joy(SDL_JOYBUTTONUP, button, which); }
-
-SDL_Event quit_event() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    return e;
-}
 
 struct Control {
     Point velocity{0, 0, 0, 0};
@@ -67,24 +52,24 @@ TEST(Input, ProcessEventSequences) {
         {"right released while moving right", {jdown(6), jup(6)}, 0, 0, S, 0, 0},
         {"diagonal released while moving straight", {jdown(3), jdown(2), jup(3)}, -S, 0, S, 0, 0},
         {"every stick position", {jdown(5)}, S, S, S, 0, 0},
-        {"stick overrides a held arrow", {kdown(SDLK_LEFT), jdown(0)}, 0, -S, S, 0, 0},
-        {"arrow released after the stick took over", {kdown(SDLK_LEFT), jdown(0), kup(SDLK_LEFT)}, 0, -S, S, 0, 0},
-        {"arrows set one axis each", {kdown(SDLK_UP), kdown(SDLK_RIGHT)}, S, -S, S, 0, 0},
-        {"arrow release stops its axis only", {kdown(SDLK_UP), kdown(SDLK_RIGHT), kup(SDLK_DOWN)}, S, 0, S, 0, 0},
-        {"z while moving left", {kdown(SDLK_LEFT), kdown(SDLK_z)}, -F, 0, F, 0, 0},
-        {"z released while moving left", {kdown(SDLK_LEFT), kdown(SDLK_z), kup(SDLK_z)}, -S, 0, S, 0, 0},
-        {"z at rest, then moving", {kdown(SDLK_z), kdown(SDLK_RIGHT)}, F, 0, F, 0, 0},
-        {"z held, button 11 released", {kdown(SDLK_z), jdown(11), jup(11), kdown(SDLK_DOWN)}, 0, S, S, 0, 0},
-        {"button 11 held, z released", {jdown(11), jdown(3), kdown(SDLK_z), kup(SDLK_z)}, -S, S, S, 0, 0},
+        {"stick overrides a held arrow", {key_down(SDLK_LEFT), jdown(0)}, 0, -S, S, 0, 0},
+        {"arrow released after the stick took over", {key_down(SDLK_LEFT), jdown(0), key_up(SDLK_LEFT)}, 0, -S, S, 0, 0},
+        {"arrows set one axis each", {key_down(SDLK_UP), key_down(SDLK_RIGHT)}, S, -S, S, 0, 0},
+        {"arrow release stops its axis only", {key_down(SDLK_UP), key_down(SDLK_RIGHT), key_up(SDLK_DOWN)}, S, 0, S, 0, 0},
+        {"z while moving left", {key_down(SDLK_LEFT), key_down(SDLK_z)}, -F, 0, F, 0, 0},
+        {"z released while moving left", {key_down(SDLK_LEFT), key_down(SDLK_z), key_up(SDLK_z)}, -S, 0, S, 0, 0},
+        {"z at rest, then moving", {key_down(SDLK_z), key_down(SDLK_RIGHT)}, F, 0, F, 0, 0},
+        {"z held, button 11 released", {key_down(SDLK_z), jdown(11), jup(11), key_down(SDLK_DOWN)}, 0, S, S, 0, 0},
+        {"button 11 held, z released", {jdown(11), jdown(3), key_down(SDLK_z), key_up(SDLK_z)}, -S, S, S, 0, 0},
         {"fast stick", {jdown(11), jdown(3)}, -F, F, F, 0, 0},
-        {"a held, button 12 released", {kdown(SDLK_a), jdown(12), jup(12)}, 0, 0, S, 0, 0},
-        {"button 12 held, a released", {jdown(12), kup(SDLK_a)}, 0, 0, S, 0, 0},
-        {"fire", {kdown(SDLK_a)}, 0, 0, S, 1, 0},
-        {"escape released", {kdown(SDLK_ESCAPE), kup(SDLK_ESCAPE)}, 0, 0, S, 0, 1},
-        {"q released", {kdown(SDLK_q), kup(SDLK_q)}, 0, 0, S, 0, 1},
+        {"a held, button 12 released", {key_down(SDLK_a), jdown(12), jup(12)}, 0, 0, S, 0, 0},
+        {"button 12 held, a released", {jdown(12), key_up(SDLK_a)}, 0, 0, S, 0, 0},
+        {"fire", {key_down(SDLK_a)}, 0, 0, S, 1, 0},
+        {"escape released", {key_down(SDLK_ESCAPE), key_up(SDLK_ESCAPE)}, 0, 0, S, 0, 1},
+        {"q released", {key_down(SDLK_q), key_up(SDLK_q)}, 0, 0, S, 0, 1},
         {"button 8 released", {jdown(8), jup(8)}, 0, 0, S, 0, 1},
         {"window close does nothing here", {quit_event()}, 0, 0, S, 0, 0},
-        {"other buttons and keys do nothing", {jdown(6), jdown(9), jdown(10), jdown(13), jdown(14), jup(9), kdown(SDLK_SPACE)},
+        {"other buttons and keys do nothing", {jdown(6), jdown(9), jdown(10), jdown(13), jdown(14), jup(9), key_down(SDLK_SPACE)},
          S, 0, S, 0, 0},
     };
     for (const MappingCase& c : cases) {
@@ -101,7 +86,7 @@ TEST(Input, ProcessEventSequences) {
 TEST(Input, QuitFlagIsNeverCleared) {
     Control s;
     s.quit = 1;
-    for (const SDL_Event& e : {kup(SDLK_ESCAPE), kup(SDLK_q), jup(8), kdown(SDLK_a), jdown(0), quit_event()})
+    for (const SDL_Event& e : {key_up(SDLK_ESCAPE), key_up(SDLK_q), jup(8), key_down(SDLK_a), jdown(0), quit_event()})
         process_event(e, s.velocity, s.speed, s.fire, s.quit);
     EXPECT_EQ(s.quit, 1);
 }
@@ -160,14 +145,14 @@ protected:
 };
 
 TEST_F(PadTranslation, OtherEventsAndConsoleButtonsPassUnchanged) {
-    push(kdown(SDLK_a));
+    push(key_down(SDLK_a));
     push(quit_event());
     push(jdown(0));
     push(jup(0));
     push(jdown(12));
     EXPECT_EQ(drain(), "t2 t12 +0 -0 +12");
     SDL_Event e{};
-    push(kdown(SDLK_z));
+    push(key_down(SDLK_z));
     ASSERT_EQ(poll_event(&e), 1);
     EXPECT_EQ(e.key.keysym.sym, SDLK_z);
     EXPECT_EQ(poll_event(&e), 0);

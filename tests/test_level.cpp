@@ -64,34 +64,11 @@ void add_change(Level& level, int frame, int sprite, int visibility, int reiniti
     id(c.deltas[1]);
 }
 
-class LevelLoop : public ::testing::Test {
+class LevelLoop : public DisplayTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
-        ASSERT_NE(screen, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
-    void SetUp() override {
-        drain();
-        reset_pad_state();
-        clear_window_close();
-    }
     void TearDown() override {
-        drain();
-        clear_window_close();
+        DisplayTest::TearDown();
         free_level(level);
-    }
-    static void drain() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-    }
-    static void push_key(Uint8 type, SDLKey sym) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.sym = sym;
-        ASSERT_EQ(SDL_PushEvent(&e), 0);
     }
     // Events of one frame: A/a fire key down/up, Q quit key, X window close,
     // L/l left arrow down/up, Z fast key down.
@@ -104,12 +81,7 @@ protected:
             case 'L': push_key(SDL_KEYDOWN, SDLK_LEFT); break;
             case 'l': push_key(SDL_KEYUP, SDLK_LEFT); break;
             case 'Z': push_key(SDL_KEYDOWN, SDLK_z); break;
-            case 'X': {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                ASSERT_EQ(SDL_PushEvent(&e), 0);
-                break;
-            }
+            case 'X': push_quit(); break;
             default: FAIL() << "unknown event " << ch;
             }
         }
@@ -127,11 +99,9 @@ protected:
         return 0;
     }
 
-    static SDL_Surface* screen;
     Level level{};
     LevelRun run{};
 };
-SDL_Surface* LevelLoop::screen = nullptr;
 
 // Three cubes on the view axis, shown from frame 2 on; the crosshair starts
 // inside all three boxes.
@@ -166,7 +136,7 @@ TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
         free_level(level);
         level = Level{};
         clear_window_close();
-        drain();
+        drain_events();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "level.h"
 #include "main.h"
+#include "support.h"
 
 namespace {
 
@@ -36,36 +37,6 @@ Outcome run(std::vector<std::string> args) {
 }
 
 bool video_open() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
-
-void push_key(SDLKey key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
-void push_button(int button) {
-    SDL_Event e{};
-    e.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.button = static_cast<Uint8>(button);
-    e.jbutton.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
-}
-
-void push_quit() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-}
-
-void drain_events() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-    }
-}
 
 int lit_pixels(SDL_Surface* s) {
     int n = 0;
@@ -204,13 +175,13 @@ TEST_F(Views, KeyOrButtonEndsAViewAfterItsFrame) {
     make_cube_sprite(cube);
     SpriteTest state;
     test_sprite_start(state, cube);
-    push_key(SDLK_x);
+    push_key(SDL_KEYDOWN, SDLK_x);
     EXPECT_EQ(test_sprite_frame(screen, state, cube, nullptr), 0);
     EXPECT_EQ(state.count, 2u);  // the frame was still shown and counted
 
     SpritesTest texts;
     test_sprites_start(texts);
-    push_button(3);
+    push_event(button_down(3));
     EXPECT_EQ(test_sprites_frame(screen, texts, &cube, 1, nullptr), 0);
     EXPECT_EQ(texts.count, 2u);
     free_sprite(cube);
@@ -222,9 +193,9 @@ TEST_F(Views, CloseAndKeyInOneBatchEndAtOnceWithMinusOne) {
     make_cube_sprite(cube);
     SpriteTest state;
     test_sprite_start(state, cube);
-    push_key(SDLK_x);
+    push_key(SDL_KEYDOWN, SDLK_x);
     push_quit();
-    push_key(SDLK_y);
+    push_key(SDL_KEYDOWN, SDLK_y);
     EXPECT_EQ(test_sprite_frame(screen, state, cube, nullptr), -1);
     EXPECT_EQ(state.count, 1u);  // nothing shown
     EXPECT_TRUE(window_close_requested());
@@ -281,11 +252,11 @@ TEST_F(Views, CubesKeysEscapeQAndButtonsEndOthersDoNot) {
         const char* what;
     };
     const Case cases[] = {
-        {[] { push_key(SDLK_x); }, VIEW_GO_ON, "x"},
-        {[] { push_key(SDLK_a); }, VIEW_GO_ON, "a"},
-        {[] { push_key(SDLK_ESCAPE); }, 0, "escape"},
-        {[] { push_key(SDLK_q); }, 0, "q"},
-        {[] { push_button(12); }, 0, "button 12"},
+        {[] { push_key(SDL_KEYDOWN, SDLK_x); }, VIEW_GO_ON, "x"},
+        {[] { push_key(SDL_KEYDOWN, SDLK_a); }, VIEW_GO_ON, "a"},
+        {[] { push_key(SDL_KEYDOWN, SDLK_ESCAPE); }, 0, "escape"},
+        {[] { push_key(SDL_KEYDOWN, SDLK_q); }, 0, "q"},
+        {[] { push_event(button_down(12)); }, 0, "button 12"},
         {[] { push_quit(); }, -1, "close"},
     };
     for (const Case& c : cases) {

@@ -49,40 +49,8 @@ namespace {
 
 SDL_Surface* screen = nullptr;
 
-SDL_Event key(SDLKey sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    return e;
-}
-
-SDL_Event key_up(SDLKey sym) {
-    SDL_Event e = key(sym);
-    e.type = e.key.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    return e;
-}
-
-SDL_Event button(int b) {
-    SDL_Event e{};
-    e.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.which = 0;
-    e.jbutton.button = static_cast<Uint8>(b);
-    e.jbutton.state = SDL_PRESSED;
-    return e;
-}
-
-SDL_Event window_quit() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    return e;
-}
-
 void push(std::initializer_list<SDL_Event> events) {
-    for (SDL_Event e : events) ASSERT_EQ(SDL_PushEvent(&e), 0);
+    for (SDL_Event e : events) push_event(e);
 }
 
 // The next queued event is a key press of sym (the menu left the queue alone).
@@ -147,9 +115,7 @@ protected:
         SDL_Quit();
     }
     void SetUp() override {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        drain_events();
         script.clear();
         flips = 0;
         clear_window_close();
@@ -199,7 +165,7 @@ TEST_F(MenuTest, CharactersSitOnTheWheel) {
 }
 
 TEST_F(MenuTest, MovesTurnTheWheelAndWrapTheSelection) {
-    const SDL_Event up = key(SDLK_UP), down = key(SDLK_DOWN);
+    const SDL_Event up = key_down(SDLK_UP), down = key_down(SDLK_DOWN);
     struct Case {
         const char* name;
         int nitems;
@@ -211,11 +177,11 @@ TEST_F(MenuTest, MovesTurnTheWheelAndWrapTheSelection) {
         {"down wraps", 3, {down, down, down}, 0, -65535, -262, -262},
         {"up wraps", 3, {up, up, up}, 0, 65535, 262, 262},
         {"down then up", 3, {down, up}, 0, 0, 0, 0},
-        {"stick up", 3, {button(0)}, 2, 21845, 524, 524},
-        {"stick down", 3, {button(4)}, 1, -21845, -524, -524},
+        {"stick up", 3, {button_down(0)}, 2, 21845, 524, 524},
+        {"stick down", 3, {button_down(4)}, 1, -21845, -524, -524},
         {"one item up", 1, {up}, 0, 65536, 262, 262},
-        {"one item down", 1, {button(4)}, 0, -65536, -524, -524},
-        {"ignored", 2, {key_up(SDLK_UP), key(SDLK_b), button(1), button(2), key_up(SDLK_a)}, 0, 0, 0, 0},
+        {"one item down", 1, {button_down(4)}, 0, -65536, -524, -524},
+        {"ignored", 2, {key_up(SDLK_UP), key_down(SDLK_b), button_down(1), button_down(2), key_up(SDLK_a)}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +198,7 @@ TEST_F(MenuTest, MovesTurnTheWheelAndWrapTheSelection) {
 
 TEST_F(MenuTest, KeyboardWheelStopsOneStepPastItsTarget) {
     TestMenu m({"ab", "cd", "ef"});
-    push({key(SDLK_UP)});
+    push({key_down(SDLK_UP)});
     EXPECT_EQ(m.frames(84).first, MENU_GOES_ON);
     EXPECT_EQ(m.run.wheel, 22008);
     EXPECT_EQ(m.frames(10).first, MENU_GOES_ON);
@@ -243,7 +209,7 @@ TEST_F(MenuTest, KeyboardWheelStopsOneStepPastItsTarget) {
 
 TEST_F(MenuTest, SelectReturnsInTheHundredthFrame) {
     TestMenu m({"ab", "cd", "ef"});
-    push({key(SDLK_DOWN), key(SDLK_a)});
+    push({key_down(SDLK_DOWN), key_down(SDLK_a)});
     EXPECT_EQ(m.frames(99).first, MENU_GOES_ON);
     EXPECT_EQ(m.sprites[0].frame, 99);
     EXPECT_EQ(m.sprites[5].playing, 1);
@@ -254,20 +220,20 @@ TEST_F(MenuTest, SelectReturnsInTheHundredthFrame) {
 
 TEST_F(MenuTest, SecondSelectRestartsTheExplosion) {
     TestMenu m({"ab", "cd"});
-    push({key(SDLK_a)});
+    push({key_down(SDLK_a)});
     EXPECT_EQ(m.frames(49).first, MENU_GOES_ON);
-    push({button(12)});
+    push({button_down(12)});
     EXPECT_EQ(m.frames(99).first, MENU_GOES_ON);
     EXPECT_EQ(m.frames(1), std::make_pair(0, 1));
 }
 
 TEST_F(MenuTest, CloseInputsAndTheirResults) {
     struct Case { const char* name; std::vector<SDL_Event> events; int result; } cases[] = {
-        {"escape, then down", {key(SDLK_ESCAPE), key(SDLK_DOWN)}, -1},
-        {"q, then up", {key(SDLK_q), key(SDLK_UP)}, -1},
-        {"stick quit, then stick down", {button(14), button(4)}, -1},
-        {"quit, then select", {key(SDLK_q), key(SDLK_a)}, -1},
-        {"up, select", {key(SDLK_UP), button(12)}, 2},
+        {"escape, then down", {key_down(SDLK_ESCAPE), key_down(SDLK_DOWN)}, -1},
+        {"q, then up", {key_down(SDLK_q), key_down(SDLK_UP)}, -1},
+        {"stick quit, then stick down", {button_down(14), button_down(4)}, -1},
+        {"quit, then select", {key_down(SDLK_q), key_down(SDLK_a)}, -1},
+        {"up, select", {key_down(SDLK_UP), button_down(12)}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +245,7 @@ TEST_F(MenuTest, CloseInputsAndTheirResults) {
 
 TEST_F(MenuTest, WindowCloseReturnsAtOnce) {
     TestMenu m({"ab", "cd"});
-    push({key(SDLK_a), window_quit(), key(SDLK_z)});
+    push({key_down(SDLK_a), quit_event(), key_down(SDLK_z)});
     EXPECT_EQ(m.frames(5), std::make_pair(-1, 1));
     EXPECT_TRUE(window_close_requested());
     EXPECT_EQ(flips, 0u);
@@ -288,7 +254,7 @@ TEST_F(MenuTest, WindowCloseReturnsAtOnce) {
 
 TEST_F(MenuTest, MenusWithNothingToExplode) {
     // No items: nothing to choose from, so no loop at all.
-    push({key(SDLK_z)});
+    push({key_down(SDLK_z)});
     EXPECT_EQ(show_menu(screen, nullptr, 0, 0), -1);
     EXPECT_TRUE(queue_starts_with(SDLK_z));
 
@@ -297,7 +263,7 @@ TEST_F(MenuTest, MenusWithNothingToExplode) {
         TestMenu m({"ABC", "?!"});
         EXPECT_EQ(m.nsprites, 0);
         EXPECT_EQ(m.frames(3).first, MENU_GOES_ON);
-        push({key(SDLK_DOWN), key(SDLK_a)});
+        push({key_down(SDLK_DOWN), key_down(SDLK_a)});
         EXPECT_EQ(m.frames(5), std::make_pair(1, 1));
     }
 
@@ -307,7 +273,7 @@ TEST_F(MenuTest, MenusWithNothingToExplode) {
         TestMenu m({"ab", "cd"});
         EXPECT_EQ(m.nsprites, 4);
         EXPECT_EQ(m.frames(3).first, MENU_GOES_ON);
-        push({key(SDLK_q)});
+        push({key_down(SDLK_q)});
         EXPECT_EQ(m.frames(5), std::make_pair(-1, 1));
     }
     ASSERT_EQ(load_alphabet(FONT.c_str()), 0);
@@ -317,7 +283,7 @@ TEST_F(MenuTest, ShowMenuHoldsSixtyFramesPerSecond) {
     const char* const items[] = {"ab", "cd"};
     Sprite* sprites = nullptr;
     const int n = make_menu(items, 2, sprites);
-    push({key(SDLK_DOWN), key(SDLK_a)});
+    push({key_down(SDLK_DOWN), key_down(SDLK_a)});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(show_menu(screen, sprites, n, 2), 1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -365,7 +331,7 @@ TEST_F(MenuTest, DataFilesInByteOrder) {
 
 TEST_F(MenuTest, EmptyDirectoryMenusReturnAtOnce) {
     TempDir dir;
-    push({key(SDLK_z)});
+    push({key_down(SDLK_z)});
     testing::internal::CaptureStdout();
     EXPECT_EQ(campaign_menu(screen, dir.prefix().c_str()), 0);
     EXPECT_EQ(level_menu(screen, dir.prefix().c_str()), 0);
@@ -383,13 +349,13 @@ TEST_F(MenuTest, CampaignPathsUpToTheBufferSize) {
     dir.touch(fits);
     dir.touch(too_long);
 
-    push({key(SDLK_a)});
+    push({key_down(SDLK_a)});
     testing::internal::CaptureStdout();
     EXPECT_EQ(campaign_menu(screen, prefix.c_str()), 0);
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()),
               std::vector<std::string>{"Selected campaign: " + prefix + fits});
 
-    push({key(SDLK_DOWN), key(SDLK_a)});
+    push({key_down(SDLK_DOWN), key_down(SDLK_a)});
     testing::internal::CaptureStdout();
     EXPECT_EQ(campaign_menu(screen, prefix.c_str()), 0);
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()),
@@ -400,7 +366,7 @@ TEST_F(MenuTest, LevelMenuPlaysTheChosenFile) {
     TempDir dir;
     dir.touch("level_2");
     dir.touch("level_10");
-    push({key(SDLK_a)});
+    push({key_down(SDLK_a)});
     testing::internal::CaptureStdout();
     EXPECT_EQ(level_menu(screen, dir.prefix().c_str()), 0);
     const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
@@ -411,7 +377,7 @@ TEST_F(MenuTest, LevelMenuPlaysTheChosenFile) {
 TEST_F(MenuTest, WindowCloseAtTheCampaignMenu) {
     TempDir dir;
     dir.touch("campaign_a");
-    push({window_quit()});
+    push({quit_event()});
     testing::internal::CaptureStdout();
     EXPECT_EQ(campaign_menu(screen, dir.prefix().c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -421,10 +387,10 @@ TEST_F(MenuTest, WindowCloseAtTheCampaignMenu) {
 // Only the "quit" item ends the flow; the menu's own quit input shows it again.
 TEST_F(MenuTest, MainMenuQuitInputShowsTheMainMenuAgain) {
     TempDir dir;
-    push({key(SDLK_ESCAPE)});
+    push({key_down(SDLK_ESCAPE)});
     // The first menu shows 99 frames; flip 100 is the second menu's first frame.
-    script.push_back({100, key(SDLK_UP)});
-    script.push_back({100, key(SDLK_a)});
+    script.push_back({100, key_down(SDLK_UP)});
+    script.push_back({100, key_down(SDLK_a)});
     testing::internal::CaptureStdout();
     menu(screen, dir.prefix().c_str());
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()), (std::vector<std::string>{"-1: ", "2: quit"}));
@@ -433,10 +399,10 @@ TEST_F(MenuTest, MainMenuQuitInputShowsTheMainMenuAgain) {
 
 TEST_F(MenuTest, WindowCloseEndsTheFlow) {
     TempDir dir;
-    push({window_quit()});
+    push({quit_event()});
     // Should the main menu come back, leave it through "quit" instead of hanging.
-    script.push_back({1, key(SDLK_UP)});
-    script.push_back({1, key(SDLK_a)});
+    script.push_back({1, key_down(SDLK_UP)});
+    script.push_back({1, key_down(SDLK_a)});
     testing::internal::CaptureStdout();
     menu(screen, dir.prefix().c_str());
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()), std::vector<std::string>{"-1: "});

@@ -23,6 +23,7 @@
 #include "game.h"
 #include "level.h"
 #include "menu.h"
+#include "support.h"
 #include "text.h"
 
 namespace {
@@ -79,15 +80,6 @@ void PrintTo(const Allocating& a, std::ostream* os) {
     for (const auto& [frame, count] : a.frames) *os << "frame " << frame << ": " << count << " allocations; ";
 }
 
-void push_key(Uint8 type, SDLKey key) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
 // A player: fire held and let go every 90 frames, the crosshair sweeping
 // right and left, down and up. Events are pushed before the frame runs, so
 // the queue's own bookkeeping is not counted against the frame.
@@ -122,9 +114,7 @@ protected:
     static void TearDownTestSuite() { SDL_Quit(); }
     void SetUp() override {
         ASSERT_EQ(chdir(VOLLEY_SOURCE_DIR), 0);
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        drain_events();
         reset_pad_state();
     }
     static SDL_Surface* screen;

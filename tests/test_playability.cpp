@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "level.h"
+#include "support.h"
 
 namespace {
 
@@ -60,24 +61,17 @@ struct Keys {
     bool fire = false;
 };
 
-void push_key(SDLKey key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
+void set_key(SDLKey key, bool down) { push_key(down ? SDL_KEYDOWN : SDL_KEYUP, key); }
 
 // Presses and releases that turn the held keys into the wanted ones. An axis
 // changing direction lets the old key go first: its release stops the axis.
 void press(Keys& held, const Keys& want) {
-    if (want.fast != held.fast) push_key(SDLK_z, want.fast);
-    if (want.fire != held.fire) push_key(SDLK_a, want.fire);
+    if (want.fast != held.fast) set_key(SDLK_z, want.fast);
+    if (want.fire != held.fire) set_key(SDLK_a, want.fire);
     auto axis = [](int had, int wants, SDLKey minus, SDLKey plus) {
         if (had == wants) return;
-        if (had != 0) push_key(had < 0 ? minus : plus, false);
-        if (wants != 0) push_key(wants < 0 ? minus : plus, true);
+        if (had != 0) set_key(had < 0 ? minus : plus, false);
+        if (wants != 0) set_key(wants < 0 ? minus : plus, true);
     };
     axis(held.dx, want.dx, SDLK_LEFT, SDLK_RIGHT);
     axis(held.dy, want.dy, SDLK_UP, SDLK_DOWN);
