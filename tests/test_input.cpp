@@ -55,7 +55,8 @@ TEST(Input, ProcessEventSequences) {
         {"stick overrides a held arrow", {key_down(SDLK_LEFT), jdown(0)}, 0, -S, S, 0, 0},
         {"arrow released after the stick took over", {key_down(SDLK_LEFT), jdown(0), key_up(SDLK_LEFT)}, 0, -S, S, 0, 0},
         {"arrows set one axis each", {key_down(SDLK_UP), key_down(SDLK_RIGHT)}, S, -S, S, 0, 0},
-        {"arrow release stops its axis only", {key_down(SDLK_UP), key_down(SDLK_RIGHT), key_up(SDLK_DOWN)}, S, 0, S, 0, 0},
+        {"arrow release stops its axis only", {key_down(SDLK_UP), key_down(SDLK_RIGHT), key_up(SDLK_DOWN)},
+         S, 0, S, 0, 0},
         {"z while moving left", {key_down(SDLK_LEFT), key_down(SDLK_z)}, -F, 0, F, 0, 0},
         {"z released while moving left", {key_down(SDLK_LEFT), key_down(SDLK_z), key_up(SDLK_z)}, -S, 0, S, 0, 0},
         {"z at rest, then moving", {key_down(SDLK_z), key_down(SDLK_RIGHT)}, F, 0, F, 0, 0},
@@ -69,7 +70,8 @@ TEST(Input, ProcessEventSequences) {
         {"q released", {key_down(SDLK_q), key_up(SDLK_q)}, 0, 0, S, 0, 1},
         {"button 8 released", {jdown(8), jup(8)}, 0, 0, S, 0, 1},
         {"window close does nothing here", {quit_event()}, 0, 0, S, 0, 0},
-        {"other buttons and keys do nothing", {jdown(6), jdown(9), jdown(10), jdown(13), jdown(14), jup(9), key_down(SDLK_SPACE)},
+        {"other buttons and keys do nothing",
+         {jdown(6), jdown(9), jdown(10), jdown(13), jdown(14), jup(9), key_down(SDLK_SPACE)},
          S, 0, S, 0, 0},
     };
     for (const MappingCase& c : cases) {
