@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "../tests/support_events.h"
 #include "main.h"
 #include "sprites.h"
 
@@ -142,11 +143,7 @@ int sweep_y(uint32_t frame) {
 }
 
 void push_key(Uint8 type, SDLKey key) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
+    SDL_Event e = key_event(type, key);
     SDL_PushEvent(&e);
 }
 

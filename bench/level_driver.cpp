@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support_events.h"
 #include "bench_support.h"
 #include "game.h"
 #include "level.h"
@@ -135,11 +136,7 @@ int run_alphabet(const char* prefix) {
 }
 
 void push_key(SDLKey key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
+    SDL_Event e = key_down(key);
     SDL_PushEvent(&e);
 }
 

@@ -1,9 +1,5 @@
 // No heap allocation inside a frame of the level loop, the demo or a menu.
-//
-// Every allocation of the process is counted, whoever makes it (the game,
-// the C++ library, SDL): under AddressSanitizer through its allocator hooks
-// (malloc cannot be replaced there), otherwise by replacing malloc, calloc
-// and realloc with counting forwarders to the C library's allocator.
+// Every allocation of the process is counted, whoever makes it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +15,7 @@
 #include <vector>
 
 #include "config.h"
+#include "count_allocations.h"
 #include "game.h"
 #include "level.h"
 #include "menu.h"
@@ -27,46 +23,6 @@
 #include "text.h"
 
 namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-namespace {
-void on_malloc(const volatile void*, size_t) { allocations.fetch_add(1, std::memory_order_relaxed); }
-void on_free(const volatile void*) {}
-const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
-}  // namespace
-#else
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t n, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void __libc_free(void* p);
-
-void* malloc(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-void free(void* p) { __libc_free(p); }
-}
-namespace {
-const int hooks_installed = 1;
-}
-#endif
-
-namespace {
-
-uint64_t allocation_count() { return allocations.load(std::memory_order_relaxed); }
 
 // Frames (by number) that allocated, with how much; empty when none did.
 struct Allocating {
@@ -122,7 +78,7 @@ protected:
 SDL_Surface* NoAlloc::screen = nullptr;
 
 TEST_F(NoAlloc, CounterSeesEveryKindOfAllocation) {
-    ASSERT_NE(hooks_installed, 0);
+    ASSERT_NE(allocation_hooks_installed, 0);
     const uint64_t before = allocation_count();
     void* p = std::malloc(24);
     p = std::realloc(p, 4096);
