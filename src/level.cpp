@@ -519,13 +519,7 @@ void play_result_level(SDL_Surface* screen, const char* prefix, const char* name
 }
 
 int choose(SDL_Surface* screen, const char* const* items, int nitems) {
-    Sprite* sprites = nullptr;
-    const int nsprites = make_menu(items, nitems, sprites);
-    const int choice = show_menu(screen, sprites, nsprites, nitems);
-    if (sprites != nullptr) {
-        for (int i = 0; i < nsprites; ++i) free_sprite(sprites[i]);
-    }
-    std::free(sprites);
+    const int choice = run_menu(screen, items, nitems);
     std::printf("%i: %s\n", choice, choice >= 0 && choice < nitems ? items[choice] : "");
     return choice;
 }
