@@ -27,6 +27,13 @@ void close_display(SDL_Surface* screen) {
     if (screen != nullptr) SDL_FreeSurface(screen);
 }
 
+// A failed load may have read some glyphs already; they are released.
+bool open_alphabet(const char* prefix) {
+    if (load_alphabet(prefix) == 0) return true;
+    free_alphabet();
+    return false;
+}
+
 // Events of a view. Returns -1 on the window's close, at once; otherwise
 // notes in done whether the view ends after this frame.
 int take_view_events(bool quit_keys_only, bool& done) {
@@ -152,10 +159,7 @@ int run_main(int argc, char** argv) {
 
     if (is_mode(mode, "-t")) {
         if (argc < 4) return usage();
-        if (load_alphabet(argv[2]) != 0) {
-            free_alphabet();
-            return USAGE_STATUS;
-        }
+        if (!open_alphabet(argv[2])) return USAGE_STATUS;
         const int n = count_sprite_chars(argv[3]);
         std::vector<Sprite> sprites(static_cast<std::size_t>(n));
         for (Sprite& s : sprites) init_empty_sprite(s);
@@ -170,10 +174,7 @@ int run_main(int argc, char** argv) {
 
     if (is_mode(mode, "-m")) {
         if (argc < 3) return usage();
-        if (load_alphabet(argv[2]) != 0) {
-            free_alphabet();
-            return USAGE_STATUS;
-        }
+        if (!open_alphabet(argv[2])) return USAGE_STATUS;
         SDL_Surface* screen = make_sdl_surface(320, 240);
         menu(screen, argv[2]);
         free_alphabet();
