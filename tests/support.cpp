@@ -1,5 +1,9 @@
 #include "support.h"
 
+#include <stdlib.h>
+
+#include <fstream>
+
 #include "level.h"
 
 bool same(const Matrix& a, const Matrix& b) {
@@ -22,6 +26,48 @@ Matrix translation(Fixed x, Fixed y, Fixed z) {
     translate(x, y, z, 0, m);
     return m;
 }
+
+Figure offset_cube() {
+    Figure cube{};
+    make_cube(cube);
+    Matrix m;
+    rotate(2000, 5000, 9000, 0, m);
+    m.m[3][0] = F(3.3);
+    m.m[3][1] = F(-1.7);
+    m.m[3][2] = F(20.1);
+    apply_mf(cube, m, cube);
+    return cube;
+}
+
+Surface make_surface() {
+    return Surface(SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0), SDL_FreeSurface);
+}
+
+Uint16 pixel(const SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+int lit_pixels(const SDL_Surface* s) {
+    int n = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) n += pixel(s, x, y) != 0;
+    return n;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "volley-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+        path = pattern;
+    else
+        ADD_FAILURE() << "cannot make a directory like " << pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+void TempDir::touch(const std::string& name) const { std::ofstream(path / name).flush(); }
 
 void push_event(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
 

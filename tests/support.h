@@ -4,6 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "figures.h"
 #include "matrix.h"
 #include "support_events.h"
 
@@ -16,6 +21,29 @@ bool same(const Point& a, const Point& b);
 
 Matrix identity();
 Matrix translation(Fixed x, Fixed y, Fixed z);
+
+// A cube away from the origin with fractional coordinates, so that
+// recentring and drifting show every rounding.
+Figure offset_cube();
+
+// A 320x240 16-bit (5-6-5) surface in memory, laid out like the screen.
+using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+Surface make_surface();
+Uint16 pixel(const SDL_Surface* s, int x, int y);
+int lit_pixels(const SDL_Surface* s);
+
+// A fresh directory under the system's temporary one, removed with its
+// contents at the end of the scope.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The directory with a trailing slash, as the loaders take a prefix.
+    std::string prefix() const { return path.string() + "/"; }
+    void touch(const std::string& name) const;
+};
 
 // Event queue: a failed push fails the test.
 void push_event(SDL_Event e);

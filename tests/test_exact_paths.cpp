@@ -186,8 +186,6 @@ void plain_draw(SDL_Surface* surface, const Matrix& m, const Matrix& camera, con
     }
 }
 
-SDL_Surface* make_surface() { return SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0); }
-
 bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
     for (int y = 0; y < 240; ++y)
         if (std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
@@ -217,8 +215,9 @@ Frame pool_frame(Shapes& shapes, int n, int corners, bool on_screen) {
 
 TEST(ExactPaths, DepthFadedDrawingMatchesThePlainDrawing) {
     Shapes shapes(3);
-    SDL_Surface* fast = make_surface();
-    SDL_Surface* plain = make_surface();
+    const Surface fast_owner = make_surface(), plain_owner = make_surface();
+    SDL_Surface* fast = fast_owner.get();
+    SDL_Surface* plain = plain_owner.get();
     ASSERT_NE(fast, nullptr);
     ASSERT_NE(plain, nullptr);
     Sprite cube;
@@ -276,8 +275,6 @@ TEST(ExactPaths, DepthFadedDrawingMatchesThePlainDrawing) {
         if (HasFailure()) break;
     }
     free_sprite(cube);
-    SDL_FreeSurface(fast);
-    SDL_FreeSurface(plain);
 }
 
 }  // namespace

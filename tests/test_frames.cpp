@@ -19,37 +19,7 @@ Matrix play_camera() {
     return cam;
 }
 
-using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-Surface make_surface() {
-    return Surface(SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0), SDL_FreeSurface);
-}
-
-Uint16 pixel(const SDL_Surface* s, int x, int y) {
-    return reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
-}
-
-int lit_pixels(const SDL_Surface* s) {
-    int n = 0;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x) n += pixel(s, x, y) != 0;
-    return n;
-}
-
 void clear(SDL_Surface* s) { SDL_FillRect(s, nullptr, 0); }
-
-// Figure of a cube away from the origin with fractional coordinates.
-Figure offset_cube() {
-    Figure cube{};
-    make_cube(cube);
-    Matrix m;
-    rotate(2000, 5000, 9000, 0, m);
-    m.m[3][0] = F(3.3);
-    m.m[3][1] = F(-1.7);
-    m.m[3][2] = F(20.1);
-    apply_mf(cube, m, cube);
-    return cube;
-}
 
 TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
     Figure cube = offset_cube();

@@ -70,21 +70,10 @@ TEST(HitTest, WithinDistInWholePixels) {
 
 class Drawing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        ASSERT_NE(surface, nullptr);
-    }
-    void TearDown() override { SDL_FreeSurface(surface); }
-    Uint16 pixel(int x, int y) const {
-        return reinterpret_cast<Uint16*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch)[x];
-    }
-    int lit_count() const {
-        int n = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) n += pixel(x, y) != 0;
-        return n;
-    }
-    SDL_Surface* surface = nullptr;
+    void SetUp() override { ASSERT_NE(surface, nullptr); }
+    Uint16 pixel(int x, int y) const { return ::pixel(surface, x, y); }
+    Surface owner = make_surface();
+    SDL_Surface* surface = owner.get();
 };
 
 constexpr Uint16 GREEN = 0x07E0;  // (0, 255, 0)
@@ -125,7 +114,7 @@ TEST_F(Drawing, CrosshairSitsOnTheIntegerPartOfItsPosition) {
 TEST_F(Drawing, CrosshairOffTheScreenIsClipped) {
     draw_crosshair(surface, pt(-100, -100));
     draw_crosshair(surface, pt(30000, 500));
-    EXPECT_EQ(lit_count(), 0);
+    EXPECT_EQ(lit_pixels(surface), 0);
 }
 
 TEST_F(Drawing, ScaledLockMarkerFramesTheBox) {
@@ -134,7 +123,7 @@ TEST_F(Drawing, ScaledLockMarkerFramesTheBox) {
         EXPECT_EQ(pixel(p.x, p.y), LOCK) << p.x << "," << p.y;
     for (const Pixel& p : std::vector<Pixel>{{49, 75}, {51, 75}, {79, 75}, {81, 75}, {65, 59}, {65, 61}, {65, 89}, {65, 75}})
         EXPECT_EQ(pixel(p.x, p.y), 0) << p.x << "," << p.y;
-    EXPECT_EQ(lit_count(), 2 * 31 + 2 * 29);  // four sides, corners once
+    EXPECT_EQ(lit_pixels(surface), 2 * 31 + 2 * 29);  // four sides, corners once
 
     SDL_FillRect(surface, nullptr, 0);
     draw_target_lock_scaled(surface, pt(-0.5, 10), pt(30, 40));  // left side at pixel -1

@@ -38,15 +38,6 @@ Outcome run(std::vector<std::string> args) {
 
 bool video_open() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
-int lit_pixels(SDL_Surface* s) {
-    int n = 0;
-    for (int y = 0; y < s->h; ++y) {
-        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) n += row[x] != 0;
-    }
-    return n;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -330,15 +321,15 @@ TEST(ManyCubes, TwentyFullAndSixHalfCubesOnTheLetterGrid) {
 }
 
 TEST(DrawFigure, LinesGoStraightToTheScreenInWhite) {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    const Surface owner = make_surface();
+    SDL_Surface* s = owner.get();
     ASSERT_NE(s, nullptr);
     Figure line{};
     make_line(line);
     line.points[0] = Point{int_to_fixed(10), int_to_fixed(20), 0, FIXED_ONE};
     line.points[1] = Point{int_to_fixed(30), int_to_fixed(20), int_to_fixed(-500), FIXED_ONE};  // no culling
     draw_figure(s, line);
-    const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + 20 * s->pitch);
-    EXPECT_EQ(row[20], 0xFFFF);
+    EXPECT_EQ(pixel(s, 20, 20), 0xFFFF);
     EXPECT_EQ(lit_pixels(s), 21);
 
     // A compound draws each of its figures the same way.
@@ -350,5 +341,4 @@ TEST(DrawFigure, LinesGoStraightToTheScreenInWhite) {
     EXPECT_EQ(lit_pixels(s), 21);
     free_compound(comp);
     free_figure(line);
-    SDL_FreeSurface(s);
 }

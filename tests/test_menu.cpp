@@ -68,17 +68,6 @@ std::vector<std::string> lines_of(const std::string& out) {
     return lines;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "volley-menu-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string prefix() const { return path.string() + "/"; }
-    void touch(const std::string& name) const { std::ofstream(path / name).flush(); }
-};
-
 // A menu built from item texts and started, released with the test.
 struct TestMenu {
     Sprite* sprites = nullptr;

@@ -30,20 +30,6 @@ Compound one_model_compound(const std::vector<Matrix>& matrices, const std::vect
     return c;
 }
 
-// A cube away from the origin with fractional coordinates, so that
-// recentring and drifting show every rounding.
-Figure offset_cube() {
-    Figure cube{};
-    make_cube(cube);
-    Matrix m;
-    rotate(2000, 5000, 9000, 0, m);
-    m.m[3][0] = F(3.3);
-    m.m[3][1] = F(-1.7);
-    m.m[3][2] = F(20.1);
-    apply_mf(cube, m, cube);
-    return cube;
-}
-
 TEST(Chain, EmptyChainGivesAnExactCopy) {
     Compound c = one_model_compound({}, {});
     for (int32_t i = 0; i < 8; ++i) c.figures[0].points[i] = Point{1, 2, 3, 4};

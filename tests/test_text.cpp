@@ -14,16 +14,6 @@ namespace fs = std::filesystem;
 
 const std::string FONT = std::string(VOLLEY_SOURCE_DIR) + "/tests/fixtures/menu/font/";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "volley-text-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string prefix() const { return path.string() + "/"; }
-};
-
 class TextTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(load_alphabet(FONT.c_str()), 0); }
