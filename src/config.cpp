@@ -555,8 +555,8 @@ int read_level_list(const char* path, LevelNames& table, int32_t& count) {
             std::printf("Level list %s has more than %i levels; the rest are ignored\n", path, MAX_LEVELS);
             break;
         }
-        std::strncpy(table[count], buffer, LEVEL_NAME_SIZE - 1);
-        table[count][LEVEL_NAME_SIZE - 1] = '\0';
+        // A delivered line holds at most 254 characters, so it always fits.
+        std::snprintf(table[count], LEVEL_NAME_SIZE, "%s", buffer);
         ++count;
     }
     std::fclose(file);
