@@ -114,8 +114,11 @@ trap 'exit 1' INT TERM
 # ---------------------------------------------------------------------------
 # X server
 
+# Ours and answering: the display's lock file names our server (another
+# one started at the same moment may have won the display).
 x_ready() {
     kill -0 "$XVFB_PID" 2>/dev/null || return 2
+    [ "$(tr -d ' \n' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null)" = "$XVFB_PID" ] || return 1
     xdpyinfo >/dev/null 2>&1
 }
 

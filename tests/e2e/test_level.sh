@@ -12,12 +12,22 @@ start_x
 lit_at_most() { shot "$1" && [ "$(lit_count "$SHOT")" -le "$2" ]; }
 markers_at_most() { shot "$1" && [ "$(marker_count "$SHOT")" -le "$2" ]; }
 
+# The changes of frame 1 show from frame 2 on: the first frame has nothing
+# but the crosshair.
+boxes_shown() { # NAME REGION...
+    local name=$1 region
+    shift
+    shot "$name" && [ "$(green_count "$SHOT")" -gt 0 ] || return 1
+    for region in "$@"; do
+        [ "$(lit_count "$SHOT" "$region")" -gt 50 ] || return 1
+    done
+}
+
 # Short: 120 frames, three boxes in a row.
 start_game -l level_short
 wait_window
-wait_screen play short 20
-check "the three boxes are drawn: left, centre, right" eval \
-    '[ "$(lit_count "$SHOT" 60x80+50+80)" -gt 50 ] && [ "$(lit_count "$SHOT" 60x80+130+80)" -gt 50 ] && [ "$(lit_count "$SHOT" 60x80+210+80)" -gt 50 ]'
+wait_until 20 boxes_shown short 60x80+50+80 60x80+130+80 60x80+210+80 || fail "the three boxes were not drawn"
+pass "the three boxes are drawn with the crosshair: left, centre, right (short.png)"
 check "nothing is drawn above and below them" eval '[ "$(lit_count "$SHOT" 320x60+0+0)" -eq 0 ] && [ "$(lit_count "$SHOT" 320x60+0+180)" -eq 0 ]'
 check "no lock markers without fire" [ "$(marker_count "$SHOT")" -le 20 ]
 expect_exit 0 30
@@ -30,8 +40,8 @@ expect_story
 # Long: lock the box, destroy it, then quit early.
 start_game -l level_long
 wait_window
-wait_screen play long 20
-check "the box is drawn in the centre" [ "$(lit_count "$SHOT" 80x80+120+80)" -gt 50 ]
+wait_until 20 boxes_shown long 80x80+120+80 || fail "the box was not drawn"
+pass "the box is drawn in the centre (long.png)"
 hold a
 wait_screen marker long_locked 10
 check "the lock marker frames the box in the centre" eval '[ "$(marker_count "$SHOT" 100x100+110+70)" -gt 20 ] && [ "$(marker_count "$SHOT" 110x240+0+0)" -eq 0 ]'
