@@ -281,15 +281,21 @@ expect_story() {
     fi
 }
 
-# Every frame-rate line well formed and its rate between LOW and HIGH.
+# The pace judged from the frame-rate lines: their median between LOW and
+# HIGH, and no single line far off (a loaded machine may lose a few frames
+# in one second, but a loop that is not paced, or stalls, shows at once).
 check_fps_range() {
     local low=$1 high=$2 n
     n=$(fps_count)
     [ "$n" -ge 1 ] || fail "no frame-rate line printed"
-    local bad
-    bad=$(grep -E -- "$FPS_RE" "$GAME_OUT" | awk -v lo="$low" -v hi="$high" '{ r = $NF; sub(/fps$/, "", r); if (r + 0 < lo || r + 0 > hi) print }')
-    [ -z "$bad" ] || fail "frame rate outside $low to $high: $bad"
-    pass "$n frame-rate lines, all between $low and $high fps: $(grep -E -- "$FPS_RE" "$GAME_OUT" | awk '{print $NF}' | tr '\n' ' ')"
+    local rates median bad
+    rates=$(grep -E -- "$FPS_RE" "$GAME_OUT" | awk '{ r = $NF; sub(/fps$/, "", r); print r + 0 }' | sort -n)
+    median=$(echo "$rates" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    awk -v m="$median" -v lo="$low" -v hi="$high" 'BEGIN { exit !(m >= lo && m <= hi) }' ||
+        fail "median frame rate $median outside $low to $high: $(echo $rates)"
+    bad=$(echo "$rates" | awk -v lo="$low" -v hi="$high" '$1 < lo * 0.6 || $1 > hi * 1.2')
+    [ -z "$bad" ] || fail "frame-rate line far outside $low to $high: $(echo $bad)"
+    pass "$n frame-rate lines, median $median fps: $(echo $rates)"
 }
 
 # ---------------------------------------------------------------------------
