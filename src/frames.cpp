@@ -66,34 +66,6 @@ bool divide(Point& p) {
     return qx == p.x && qy == p.y && qz == p.z;
 }
 
-struct Segment {
-    Point r1, r2;
-    bool drawable;
-};
-
-// The two matrices are applied one after the other, never pre-multiplied,
-// so every segment gets exactly the rounding of two point products.
-void transform_segment(const Matrix& m, const Camera& camera, const Point& p1, const Point& p2, Segment& s) {
-    Point q1, q2;
-    apply_mp(m, p1, q1);
-    apply_mp(m, p2, q2);
-    camera.apply(q1, s.r1);
-    camera.apply(q2, s.r2);
-}
-
-void project_segment(Segment& s) {
-    const bool fits1 = divide(s.r1);
-    const bool fits2 = divide(s.r2);
-    s.drawable = fits1 && fits2 && depth_visible(s.r1.z) && depth_visible(s.r2.z);
-}
-
-void draw_segment(SDL_Surface* surface, const Segment& s, Uint8 level_rgb, Uint8 alpha) {
-    if (!surface) return;
-    aalineRGBA(surface, static_cast<Sint16>(s.r1.x >> 16), static_cast<Sint16>(s.r1.y >> 16),
-               static_cast<Sint16>(s.r2.x >> 16), static_cast<Sint16>(s.r2.y >> 16), level_rgb, level_rgb, level_rgb,
-               alpha);
-}
-
 // One end of a segment after both products and the divide.
 struct End {
     Point r;      // projected: screen x and y, depth z
@@ -121,6 +93,16 @@ void project_end(const Placement& m, const Camera& camera, const Point& p, End& 
     camera.apply(q, e.r);
     e.depth = e.r.z;
     e.fits = divide(e.r);
+}
+
+bool drawable(const End& e1, const End& e2) {
+    return e1.fits && e2.fits && depth_visible(e1.r.z) && depth_visible(e2.r.z);
+}
+
+void draw_line(SDL_Surface* surface, const End& e1, const End& e2, Uint8 level_rgb, Uint8 alpha) {
+    aalineRGBA(surface, static_cast<Sint16>(e1.r.x >> 16), static_cast<Sint16>(e1.r.y >> 16),
+               static_cast<Sint16>(e2.r.x >> 16), static_cast<Sint16>(e2.r.y >> 16), level_rgb, level_rgb, level_rgb,
+               alpha);
 }
 
 // Ends already projected in this drawing, and the screen box over them.
@@ -237,13 +219,14 @@ void free_frame(Frame& frame) {
 }
 
 void draw_frame(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame) {
-    if (!frame.points) return;
+    if (!surface || !frame.points) return;
     const Camera cam(camera);
+    const Placement place(m);
     for (int32_t i = 0; i < frame.nlines; ++i) {
-        Segment s;
-        transform_segment(m, cam, frame.points[2 * i], frame.points[2 * i + 1], s);
-        project_segment(s);
-        if (s.drawable) draw_segment(surface, s, 255, 255);
+        End e1, e2;
+        project_end(place, cam, frame.points[2 * i], e1);
+        project_end(place, cam, frame.points[2 * i + 1], e2);
+        if (drawable(e1, e2)) draw_line(surface, e1, e2, 255, 255);
     }
 }
 
@@ -271,11 +254,9 @@ void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& came
         // Copied: once the cache steps aside both ends come from one scratch place.
         const End e1 = ends.get(frame.points[2 * i]);
         const End& e2 = ends.get(frame.points[2 * i + 1]);
-        if (surface && e1.fits && e2.fits && depth_visible(e1.r.z) && depth_visible(e2.r.z)) {
+        if (surface && drawable(e1, e2)) {
             const uint8_t level = fade_level(e1.depth, e2.depth, near_depth, far_depth);
-            aalineRGBA(surface, static_cast<Sint16>(e1.r.x >> 16), static_cast<Sint16>(e1.r.y >> 16),
-                       static_cast<Sint16>(e2.r.x >> 16), static_cast<Sint16>(e2.r.y >> 16), level, level, level,
-                       level);
+            draw_line(surface, e1, e2, level, level);
         }
     }
     bbox_min.x = ends.lo.x;
