@@ -81,11 +81,6 @@ constexpr Fixed DEMO_NEAR_FADE = 65536000;  // 1000.0
 constexpr Fixed DEMO_FAR_FADE = 32768000;   // 500.0: a hard cut, no gradual fade
 constexpr int DEMO_MAX_LOCKS = 5;
 
-constexpr int STICK_DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-constexpr int STICK_DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-
-Fixed demo_step(int sign) { return sign > 0 ? DEMO_STEP : sign < 0 ? -DEMO_STEP : 0; }
-
 }  // namespace
 
 void demo_start(DemoRun& run) {
@@ -98,11 +93,7 @@ void demo_start(DemoRun& run) {
         init_sprite_fall_to_camera(run.cubes[i]);
     }
     run.crosshair = Point{int_to_fixed(160), int_to_fixed(120), 0, 0};
-    Matrix projection;
-    Matrix centre;
-    perspective(90007, 93185, projection);
-    translate(int_to_fixed(160), int_to_fixed(120), 0, 0, centre);
-    apply_mm(projection, centre, run.camera);
+    play_camera(run.camera);
     run.quit = 0;
     run.fire = 0;
     run.locks = 0;
@@ -138,8 +129,7 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
         const int button = event.jbutton.button;
         std::printf("SDL_JOYBUTTONDOWN: %i\n", button);
         if (button < 8) {
-            v.x = demo_step(STICK_DX[button]);
-            v.y = demo_step(STICK_DY[button]);
+            stick_press(button, DEMO_STEP, v);
         } else if (button == 12) {
             run.fire = 1;
         } else if (button == 14) {
@@ -150,24 +140,10 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
     case SDL_JOYBUTTONUP: {
         const int button = event.jbutton.button;
         std::printf("SDL_JOYBUTTONUP: %i\n", button);
-        switch (button) {
-        case 0:
-        case 4:
-            if (v.x == 0) v.y = 0;
-            break;
-        case 2:
-        case 6:
-            if (v.y == 0) v.x = 0;
-            break;
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-            if (v.x != 0 && v.y != 0) v.x = v.y = 0;
-            break;
-        case 12: run.fire = 0; break;
-        default: break;
-        }
+        if (button < 8)
+            stick_release(button, v);
+        else if (button == 12)
+            run.fire = 0;
         break;
     }
     default: break;

@@ -75,8 +75,7 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
     case SDL_JOYBUTTONDOWN: {
         const int button = event.jbutton.button;
         if (button < 8) {
-            velocity.x = signed_step(STICK_DX[button], speed);
-            velocity.y = signed_step(STICK_DY[button], speed);
+            stick_press(button, speed, velocity);
         } else if (button == BUTTON_QUIT) {
             quit = 1;
         } else if (button == BUTTON_FAST) {
@@ -87,32 +86,44 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
         break;
     }
     case SDL_JOYBUTTONUP: {
-        // Only the axis (or axes) the released position alone was driving
-        // stop, so the stick can roll between neighbours without a halt.
         const int button = event.jbutton.button;
-        switch (button) {
-        case 0:
-        case 4:
-            if (velocity.x == 0) velocity.y = 0;
-            break;
-        case 2:
-        case 6:
-            if (velocity.y == 0) velocity.x = 0;
-            break;
-        case 1:
-        case 3:
-        case 5:
-        case 7:
-            if (velocity.x != 0 && velocity.y != 0) velocity.x = velocity.y = 0;
-            break;
-        case BUTTON_FAST: change_speed(NORMAL_SPEED, velocity, speed); break;
-        case BUTTON_FIRE: fire = 0; break;
-        default: break;
-        }
+        if (button < 8)
+            stick_release(button, velocity);
+        else if (button == BUTTON_FAST)
+            change_speed(NORMAL_SPEED, velocity, speed);
+        else if (button == BUTTON_FIRE)
+            fire = 0;
         break;
     }
     default: break;
     }
+}
+
+void stick_press(int button, Fixed step, Point& velocity) {
+    if (button < 0 || button >= 8) return;
+    velocity.x = signed_step(STICK_DX[button], step);
+    velocity.y = signed_step(STICK_DY[button], step);
+}
+
+void stick_release(int button, Point& velocity) {
+    // Only the axis (or axes) the released position alone was driving stop,
+    // so the stick can roll between neighbours without a halt.
+    if (button < 0 || button >= 8) return;
+    if (STICK_DX[button] == 0) {
+        if (velocity.x == 0) velocity.y = 0;
+    } else if (STICK_DY[button] == 0) {
+        if (velocity.y == 0) velocity.x = 0;
+    } else if (velocity.x != 0 && velocity.y != 0) {
+        velocity.x = velocity.y = 0;
+    }
+}
+
+void play_camera(Matrix& camera) {
+    Matrix projection;
+    Matrix centre;
+    perspective(90007, 93185, projection);
+    translate(int_to_fixed(160), int_to_fixed(120), 0, 0, centre);
+    apply_mm(projection, centre, camera);
 }
 
 void note_window_close() { window_closed = true; }
@@ -389,11 +400,7 @@ bool level_run_start(LevelRun& run, Level& level) {
     frame_rate_start(run.rate);
     run.crosshair = Point{int_to_fixed(160), int_to_fixed(120), 0, 0};
     run.velocity = Point{0, 0, 0, 0};
-    Matrix projection;
-    Matrix centre;
-    perspective(90007, 93185, projection);
-    translate(int_to_fixed(160), int_to_fixed(120), 0, 0, centre);
-    apply_mm(projection, centre, run.camera);
+    play_camera(run.camera);
     run.frame = 1;
     run.cursor = 0;
     run.locks = 0;

@@ -10,6 +10,16 @@
 
 void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit);
 
+// The console stick's buttons 0 to 7, shared by the level loop and the demo:
+// a press sets both axes to the position's direction at the given step; a
+// release stops only what that position alone was driving.
+void stick_press(int button, Fixed step, Point& velocity);
+void stick_release(int button, Point& velocity);
+
+// The play camera: projection, then the move of the view axis to the screen
+// centre (160, 120).
+void play_camera(Matrix& camera);
+
 int run_level(SDL_Surface* screen, Level& level);
 void reset_level(Level& level);
 void apply_change(Level& level, int index);

@@ -363,10 +363,8 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         latest = f;
     }
 
-    Matrix projection, centre, camera;
-    perspective(90007, 93185, projection);
-    translate(int_to_fixed(160), int_to_fixed(120), 0, 0, centre);
-    apply_mm(projection, centre, camera);
+    Matrix camera;
+    play_camera(camera);
 
     std::vector<Life> lives;
     std::vector<int> current(static_cast<size_t>(level.nsprites), -1);  // life of each sprite
