@@ -126,6 +126,19 @@ void play_camera(Matrix& camera) {
     apply_mm(projection, centre, camera);
 }
 
+bool make_path(char (&path)[PATH_SIZE], const char* prefix, const char* name, size_t name_max) {
+    const size_t plen = std::strlen(prefix);
+    const size_t nlen = strnlen(name, name_max);
+    if (plen + nlen > PATH_SIZE - 1) {
+        std::printf("Path too long: %s%.*s\n", prefix, static_cast<int>(nlen), name);
+        return false;
+    }
+    std::memset(path, 0, sizeof path);
+    std::memcpy(path, prefix, plen);
+    std::memcpy(path + plen, name, nlen);
+    return true;
+}
+
 void note_window_close() { window_closed = true; }
 bool window_close_requested() { return window_closed; }
 void clear_window_close() { window_closed = false; }
@@ -499,22 +512,6 @@ int run_level(SDL_Surface* screen, Level& level) {
 // Level lists: levels in order, with result levels and retry menus.
 namespace {
 
-constexpr int PATH_SIZE = 256;
-
-// Prefix and name in the path buffer; a path that would not fit is reported
-// and not opened, rather than cut to some other file's name.
-bool make_path(char (&path)[PATH_SIZE], const char* prefix, const char* name, size_t name_max) {
-    const size_t plen = std::strlen(prefix);
-    const size_t nlen = strnlen(name, name_max);
-    if (plen + nlen > PATH_SIZE - 1) {
-        std::printf("Path too long: %s%.*s\n", prefix, static_cast<int>(nlen), name);
-        return false;
-    }
-    std::memset(path, 0, sizeof path);
-    std::memcpy(path, prefix, plen);
-    std::memcpy(path + plen, name, nlen);
-    return true;
-}
 
 // A result level is shown when it can be read; its score is not used.
 void play_result_level(SDL_Surface* screen, const char* prefix, const char* name) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_framerate.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "config.h"
@@ -48,6 +49,12 @@ bool level_run_start(LevelRun& run, Level& level);
 // One frame: input, sprites, volley, crosshair, changes, flip, pace (skipped
 // when pace is null), count. False when the run is over; the score is in total.
 bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace);
+
+// A data file's path: the prefix with the name (at most name_max characters
+// of it) appended, in a 256-byte buffer. A path that would not fit is
+// reported and refused, never cut to some other file's name.
+constexpr int PATH_SIZE = 256;
+bool make_path(char (&path)[PATH_SIZE], const char* prefix, const char* name, size_t name_max);
 
 void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const char* prefix);
 int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int has_next);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int PATH_SIZE = 256;
 constexpr int32_t KEY_STEP = 262;
 constexpr int32_t STICK_STEP = 524;
 constexpr Fixed FADE_FAR = 3932160;  // 60.0
@@ -21,19 +20,6 @@ const char* const MAIN_ITEMS[] = {"select campaign", "select level", "quit"};
 
 // Byte order whatever the locale, so a level author's names sort the same everywhere.
 int byte_order(const struct dirent** a, const struct dirent** b) { return std::strcmp((*a)->d_name, (*b)->d_name); }
-
-// prefix + name into a 256-byte buffer; a longer path is refused rather than cut.
-bool build_path(const char* prefix, const std::string& name, char (&path)[PATH_SIZE]) {
-    const size_t len = std::strlen(prefix);
-    if (len + name.size() > PATH_SIZE - 1) {
-        std::printf("Path too long: %s%s\n", prefix, name.c_str());
-        return false;
-    }
-    std::memset(path, 0, sizeof path);
-    std::memcpy(path, prefix, len);
-    std::memcpy(path + len, name.data(), name.size());
-    return true;
-}
 
 // Item texts: each name without its leading kind ("campaign_" or "level_").
 std::vector<const char*> item_texts(const std::vector<std::string>& names, size_t skip) {
@@ -281,7 +267,7 @@ int campaign_menu(SDL_Surface* screen, const char* prefix) {
     if (choice < 0) return 0;
 
     char path[PATH_SIZE];
-    if (!build_path(prefix, names[static_cast<size_t>(choice)], path)) return 0;
+    if (!make_path(path, prefix, names[static_cast<size_t>(choice)].c_str(), PATH_SIZE)) return 0;
     std::printf("Selected campaign: %s\n", path);
     LevelNames table{};
     int32_t count = 0;
@@ -298,7 +284,7 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     if (choice < 0) return 0;
 
     char path[PATH_SIZE];
-    if (!build_path(prefix, names[static_cast<size_t>(choice)], path)) return 0;
+    if (!make_path(path, prefix, names[static_cast<size_t>(choice)].c_str(), PATH_SIZE)) return 0;
     std::printf("Selected level: %s\n", path);
     Level level{};
     // A level that could not be read is not played; what was read is still released.
