@@ -71,6 +71,7 @@ struct End {
     Point r;      // projected: screen x and y, depth z
     Fixed depth;  // z before the divide, for the fade
     bool fits;    // the divide kept every quotient
+    bool ahead;   // in front of the eye: a divisor of 0 or below would mirror it
 };
 
 // A sprite's matrix almost always moves, turns and scales without
@@ -92,11 +93,12 @@ void project_end(const Placement& m, const Camera& camera, const Point& p, End& 
     m.apply(p, q);
     camera.apply(q, e.r);
     e.depth = e.r.z;
+    e.ahead = e.r.w > 0;
     e.fits = divide(e.r);
 }
 
 bool drawable(const End& e1, const End& e2) {
-    return e1.fits && e2.fits && depth_visible(e1.r.z) && depth_visible(e2.r.z);
+    return e1.ahead && e2.ahead && e1.fits && e2.fits && depth_visible(e1.r.z) && depth_visible(e2.r.z);
 }
 
 void draw_line(SDL_Surface* surface, const End& e1, const End& e2, Uint8 level_rgb, Uint8 alpha) {

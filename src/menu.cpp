@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "config.h"
 #include "level.h"
 #include "text.h"
@@ -232,8 +234,13 @@ int list_data_files(const char* prefix, int (*filter)(const struct dirent*), std
         return -1;
     }
     names.reserve(static_cast<size_t>(n));
+    std::string path;
     for (int i = 0; i < n; ++i) {
-        names.emplace_back(entries[i]->d_name);
+        // A directory named like a level would read as an empty level, an
+        // instant win: only regular files (symbolic links followed) are offered.
+        path.assign(prefix).append(entries[i]->d_name);
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(entries[i]->d_name);
         std::free(entries[i]);
     }
     std::free(entries);

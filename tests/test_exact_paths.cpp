@@ -157,7 +157,8 @@ TEST(ExactPaths, SpriteChainMatchesThePlainProducts) {
 }
 
 // The drawing as the rules state it, one segment at a time, with the plain
-// products and apply_w: an end whose quotient leaves 32 bits is not drawn.
+// products and apply_w: an end whose quotient leaves 32 bits, or whose
+// divisor is not above 0 (behind the eye), is not drawn.
 void plain_draw(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame, Point& lo, Point& hi,
                 Fixed near_depth, Fixed far_depth) {
     lo = Point{EMPTY_BOX_MIN, EMPTY_BOX_MIN, EMPTY_BOX_MIN, 0};
@@ -167,6 +168,7 @@ void plain_draw(SDL_Surface* surface, const Matrix& m, const Matrix& camera, con
         bool fits = true;
         for (int e = 0; e < 2; ++e) {
             r[e] = plain_mp(camera, plain_mp(m, frame.points[2 * i + e]));
+            fits = fits && r[e].w > 0;
             if (r[e].w != 0)
                 for (Fixed v : {r[e].x, r[e].y, r[e].z}) {
                     const int64_t q = static_cast<int64_t>(v) * 65536 / r[e].w;

@@ -259,6 +259,52 @@ TEST(Draw, EndWhoseDivideOverflowsIsLeftOut) {
     }
 }
 
+TEST(Draw, NothingBehindTheEyeIsDrawn) {
+    // Behind the eye the divisor turns negative and the divide mirrors the
+    // end back into the visible depth range, upside down; w = 0 gives the
+    // end (1, 1, 1). Neither is drawn, and the box still takes both ends.
+    Matrix flat = identity();
+    flat.m[3][3] = 0;  // every divisor 0
+    struct Case {
+        const char* what;
+        Matrix camera;
+        Fixed z;
+    } cases[] = {
+        {"just behind", play_camera(), F(-30)},
+        {"far behind", play_camera(), F(-400)},
+        {"divisor 0", flat, F(50)},
+    };
+    Surface s = make_surface();
+    ASSERT_TRUE(s);
+    for (const Case& c : cases) {
+        Point pts[2] = {{F(-40), F(20), c.z, F(1)}, {F(40), F(25), c.z, F(1)}};
+        const Frame frame{1, pts};
+        Point a = pts[0], b = pts[1], pa, pb;
+        apply_mp(c.camera, a, pa);
+        apply_mp(c.camera, b, pb);
+        ASSERT_LE(pa.w, 0) << c.what;
+        apply_w(pa);
+        apply_w(pb);
+
+        clear(s.get());
+        Point lo{}, hi{};
+        draw_frame_fade_z(s.get(), identity(), c.camera, frame, lo, hi, 0, F(1000));
+        EXPECT_EQ(lit_pixels(s.get()), 0) << c.what;
+        EXPECT_EQ(lo.z, std::min(pa.z, pb.z)) << c.what;
+        EXPECT_EQ(hi.x, std::max(pa.x, pb.x)) << c.what;
+        EXPECT_EQ(lo.y, std::min(pa.y, pb.y)) << c.what;
+
+        clear(s.get());
+        draw_frame(s.get(), identity(), c.camera, frame);
+        EXPECT_EQ(lit_pixels(s.get()), 0) << c.what;
+    }
+    // The same segment in front of the eye is drawn.
+    Point pts[2] = {{F(-40), F(20), F(100), F(1)}, {F(40), F(25), F(100), F(1)}};
+    clear(s.get());
+    draw_frame(s.get(), identity(), play_camera(), Frame{1, pts});
+    EXPECT_GT(lit_pixels(s.get()), 0);
+}
+
 TEST(FrameRateReport, PrintsAboutOnceASecond) {
     const int64_t now = clock_us();
     FrameRate fr{now - 2500000, now - 500000};

@@ -318,6 +318,26 @@ TEST_F(MenuTest, DataFilesInByteOrder) {
     EXPECT_TRUE(names.empty());
 }
 
+// A directory named like a level would play as an empty level: an instant
+// win. Links count for what they point to.
+TEST_F(MenuTest, OnlyRegularFilesAreOffered) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    dir.touch("level_file");
+    dir.touch("campaign_file");
+    fs::create_directory(dir.path / "level_dir");
+    fs::create_directory(dir.path / "campaign_dir");
+    fs::create_symlink(dir.path / "level_file", dir.path / "level_link");
+    fs::create_symlink(dir.path / "level_dir", dir.path / "level_dirlink");
+    fs::create_symlink(dir.path / "nowhere", dir.path / "level_dangling");
+    fs::create_symlink(dir.path / "campaign_file", dir.path / "campaign_link");
+    std::vector<std::string> names;
+    EXPECT_EQ(list_data_files(dir.prefix().c_str(), level_file, names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"level_file", "level_link"}));
+    EXPECT_EQ(list_data_files(dir.prefix().c_str(), campaign_file, names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"campaign_file", "campaign_link"}));
+}
+
 TEST_F(MenuTest, EmptyDirectoryMenusReturnAtOnce) {
     TempDir dir;
     push({key_down(SDLK_z)});
