@@ -98,6 +98,7 @@ void demo_start(DemoRun& run) {
     run.fire = 0;
     run.locks = 0;
     run.velocity = Point{0, 0, 0, 0};
+    pause_reset(run.pause);
 }
 
 void demo_event(const SDL_Event& event, DemoRun& run) {
@@ -150,6 +151,22 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
     }
 }
 
+namespace {
+
+// The demo as it stands, nothing moved and no box changed.
+void redraw_demo(SDL_Surface* screen, const DemoRun& run) {
+    for (const Sprite& cube : run.cubes) {
+        const Frame* frame = current_frame(cube);
+        if (frame == nullptr) continue;
+        Point lo, hi;
+        draw_frame_fade_z(screen, cube.matrix, run.camera, *frame, lo, hi, DEMO_NEAR_FADE, DEMO_FAR_FADE);
+        if (cube.target_locked == 1) draw_target_lock_scaled(screen, cube.bbox_min, cube.bbox_max);
+    }
+    draw_crosshair(screen, run.crosshair);
+}
+
+}  // namespace
+
 bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace) {
     SDL_Event event;
     while (poll_event(&event)) {
@@ -157,7 +174,18 @@ bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace) {
             note_window_close();
             return false;
         }
+        if (pause_event(event, run.pause)) continue;
         demo_event(event, run);
+    }
+    if (run.pause.paused) {
+        if (run.quit != 0) return false;
+        if (!run.pause.frozen) {
+            redraw_demo(screen, run);
+            pause_freeze(screen, run.pause);
+        }
+        pause_show(screen);
+        if (pace != nullptr) SDL_framerateDelay(pace);
+        return true;
     }
 
     for (Sprite& cube : run.cubes) {
@@ -218,6 +246,7 @@ void game(SDL_Surface* screen) {
     FPSmanager pace;
     SDL_initFramerate(&pace);
     SDL_setFramerate(&pace, 60);
+    pause_prepare(screen);
     while (demo_frame(screen, run, &pace)) {
     }
     demo_end(run);

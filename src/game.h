@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_framerate.h>
 
+#include "pause_screen.h"
 #include "sprites.h"
 
 int within_box(const Point& position, const Point& box_min, const Point& box_max);
@@ -25,6 +26,7 @@ struct DemoRun {
     int fire;
     int locks;
     Matrix camera;
+    PauseState pause;
 };
 
 // Makes the cubes (cube 0 owns the frames, the others share them) and sets
@@ -33,6 +35,7 @@ void demo_start(DemoRun& run);
 // One input event of the demo's own mapping; joystick buttons print a line.
 void demo_event(const SDL_Event& event, DemoRun& run);
 // One frame: input, cubes, crosshair, flip, pace (skipped when pace is null).
+// A paused frame shows the still and moves nothing.
 // False when the demo is over: after a quit input the frame has been shown,
 // after the window's close it has not.
 bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace);

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop_keys.h"
 #include "frames.h"
 #include "game.h"
+#include "hud.h"
 #include "menu.h"
 #include "sprites.h"
 
@@ -342,6 +344,7 @@ int poll_event(SDL_Event* event) {
     while (pending_count == 0) {
         SDL_Event raw;
         if (!SDL_PollEvent(&raw)) return 0;
+        if (!desktop_key_filter(raw)) continue;
         translate(raw);
     }
     *event = pending[pending_first];
@@ -418,8 +421,40 @@ bool level_run_start(LevelRun& run, Level& level) {
     run.cursor = 0;
     run.locks = 0;
     run.total = 0;
+    pause_reset(run.pause);
     return static_cast<uint32_t>(level.last_frame) >= 1u;
 }
+
+namespace {
+
+// The picture of the level as it stands, nothing advanced and no box
+// changed: what the last frame showed, for the still of a pause.
+void redraw_level(SDL_Surface* screen, const LevelRun& run) {
+    const Level& level = *run.level;
+    const int nsprites = level.sprites != nullptr ? level.nsprites : 0;
+    for (int i = 0; i < nsprites; ++i) {
+        const Sprite& sprite = level.sprites[i];
+        if (sprite.visible != 1) continue;
+        const Frame* frame = current_frame(sprite);
+        if (frame == nullptr) continue;
+        Point lo, hi;
+        draw_frame_fade_z(screen, sprite.matrix, run.camera, *frame, lo, hi, level.min_fade_depth,
+                          level.max_fade_depth);
+        if (sprite.target_locked == 1) draw_target_lock_scaled(screen, sprite.bbox_min, sprite.bbox_max);
+    }
+    draw_crosshair(screen, run.crosshair);
+    hud_draw(screen, run, 0);
+}
+
+// A pause that has just ended is left out of the frame-rate report's time.
+void leave_pause_out(PauseState& pause, FrameRate& rate) {
+    if (pause.resumed_after_us == 0) return;
+    rate.start += pause.resumed_after_us;
+    rate.last_report += pause.resumed_after_us;
+    pause.resumed_after_us = 0;
+}
+
+}  // namespace
 
 bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     Level& level = *run.level;
@@ -431,9 +466,20 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
             note_window_close();
             run.quit = 1;
         }
+        if (pause_event(event, run.pause)) continue;
         process_event(event, run.velocity, run.speed, run.fire, run.quit);
     }
     if (run.quit == 1) return false;
+    if (run.pause.paused) {
+        if (!run.pause.frozen) {
+            redraw_level(screen, run);
+            pause_freeze(screen, run.pause);
+        }
+        pause_show(screen);
+        if (pace != nullptr) SDL_framerateDelay(pace);
+        return true;
+    }
+    leave_pause_out(run.pause, run.rate);
 
     uint32_t fired = 0;
     const int nsprites = level.sprites != nullptr ? level.nsprites : 0;
@@ -484,6 +530,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
         apply_change(level, run.cursor);
         ++run.cursor;
     }
+    hud_draw(screen, run, fired);
 
     SDL_Flip(screen);
     SDL_FillRect(screen, nullptr, 0);
@@ -502,6 +549,7 @@ int run_level(SDL_Surface* screen, Level& level) {
     FPSmanager pace;
     SDL_initFramerate(&pace);
     SDL_setFramerate(&pace, 60);
+    pause_prepare(screen);
     if (!any) return 0;
     while (level_run_frame(screen, run, &pace)) {
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "config.h"
+#include "pause_screen.h"
 
 void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit);
 
@@ -42,12 +43,15 @@ struct LevelRun {
     int total;
     Matrix camera;
     FrameRate rate;
+    PauseState pause;
 };
 
 // Set-up of a run; false when the level has no frame to play.
 bool level_run_start(LevelRun& run, Level& level);
 // One frame: input, sprites, volley, crosshair, changes, flip, pace (skipped
 // when pace is null), count. False when the run is over; the score is in total.
+// A paused frame shows the still and advances nothing, the frame count
+// included, so a paused level ends exactly that much later.
 bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace);
 
 // A data file's path: the prefix with the name (at most name_max characters

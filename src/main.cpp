@@ -10,6 +10,7 @@
 #include "game.h"
 #include "level.h"
 #include "menu.h"
+#include "pause_screen.h"
 #include "text.h"
 
 namespace {
@@ -24,6 +25,7 @@ int usage() {
 bool is_mode(const char* arg, const char* mode) { return std::strncmp(arg, mode, 2) == 0; }
 
 void close_display(SDL_Surface* screen) {
+    pause_release();
     if (screen != nullptr) SDL_FreeSurface(screen);
 }
 

@@ -60,7 +60,9 @@ Input classify(const SDL_Event& event) {
         switch (event.key.keysym.sym) {
         case SDLK_UP: return Input::up_key;
         case SDLK_DOWN: return Input::down_key;
-        case SDLK_a: return Input::select;
+        case SDLK_a:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Input::select;
         case SDLK_q:
         case SDLK_ESCAPE: return Input::quit;
         default: return Input::none;

@@ -71,7 +71,16 @@ protected:
         free_level(level);
     }
     // Events of one frame: A/a fire key down/up, Q quit key, X window close,
-    // L/l left arrow down/up, Z fast key down.
+    // L/l left arrow down/up, Z fast key down, P a press of p, B of Pause,
+    // F/G input focus lost/gained, S/s Space down/up.
+    static void push_focus(bool gain) {
+        SDL_Event e{};
+        e.type = SDL_ACTIVEEVENT;
+        e.active.type = SDL_ACTIVEEVENT;
+        e.active.gain = gain ? 1 : 0;
+        e.active.state = SDL_APPINPUTFOCUS;
+        push_event(e);
+    }
     static void push_frame_events(const std::string& events) {
         for (char ch : events) {
             switch (ch) {
@@ -82,6 +91,12 @@ protected:
             case 'l': push_key(SDL_KEYUP, SDLK_LEFT); break;
             case 'Z': push_key(SDL_KEYDOWN, SDLK_z); break;
             case 'X': push_quit(); break;
+            case 'P': push_key(SDL_KEYDOWN, SDLK_p); push_key(SDL_KEYUP, SDLK_p); break;
+            case 'B': push_key(SDL_KEYDOWN, SDLK_PAUSE); push_key(SDL_KEYUP, SDLK_PAUSE); break;
+            case 'F': push_focus(false); break;
+            case 'G': push_focus(true); break;
+            case 'S': push_key(SDL_KEYDOWN, SDLK_SPACE); break;
+            case 's': push_key(SDL_KEYUP, SDLK_SPACE); break;
             default: FAIL() << "unknown event " << ch;
             }
         }
@@ -269,6 +284,96 @@ TEST_F(LevelLoop, RunLevelPlaysEveryFrameAtSixtyPerSecond) {
     const Uint32 again = SDL_GetTicks();
     EXPECT_EQ(run_level(screen, level), 0);  // quit before anything is shown
     EXPECT_LT(SDL_GetTicks() - again, 1000u);
+}
+
+// What a paused frame could change, all of it.
+struct Frozen {
+    uint32_t frame;
+    int cursor;
+    Point crosshair;
+    int locks;
+    int total;
+    std::vector<Matrix> matrices;
+    std::vector<int> locked;
+    static Frozen of(const LevelRun& run) {
+        Frozen f{run.frame, run.cursor, run.crosshair, run.locks, run.total, {}, {}};
+        for (int i = 0; i < run.level->nsprites; ++i) {
+            f.matrices.push_back(run.level->sprites[i].matrix);
+            f.locked.push_back(run.level->sprites[i].target_locked);
+        }
+        return f;
+    }
+    void expect_same(const Frozen& o, const char* when) const {
+        EXPECT_EQ(frame, o.frame) << when;
+        EXPECT_EQ(cursor, o.cursor) << when;
+        EXPECT_TRUE(same(crosshair, o.crosshair)) << when;
+        EXPECT_EQ(locks, o.locks) << when;
+        EXPECT_EQ(total, o.total) << when;
+        EXPECT_EQ(locked, o.locked) << when;
+        for (size_t i = 0; i < matrices.size(); ++i) EXPECT_TRUE(same(matrices[i], o.matrices[i])) << when << " " << i;
+    }
+};
+
+// Each way into a pause (p, Pause, the loss of focus) stops everything: the
+// sprites, the schedule, the frame count, the crosshair and fire.
+TEST_F(LevelLoop, PausedLevelAdvancesNothing) {
+    for (const char* into : {"P", "B", "F"}) {
+        level = make_level(2, 50, 2);
+        add_change(level, 1, 0, 1, 0, 100, -1);  // flies at the camera
+        add_change(level, 1, 1, 1, 0, 150);
+        add_change(level, 4, 1, 0, 0);  // due while paused
+        ASSERT_TRUE(level_run_start(run, level));
+        ASSERT_TRUE(frame());
+        ASSERT_TRUE(frame("L"));  // the crosshair moves left, key held
+        ASSERT_TRUE(frame(into));
+        EXPECT_TRUE(run.pause.paused) << into;
+        const Frozen before = Frozen::of(run);
+        ASSERT_TRUE(frame("A"));  // fire over both boxes: no lock
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());
+        ASSERT_TRUE(frame("G"));  // focus back: still paused
+        ASSERT_TRUE(frame("a"));
+        Frozen::of(run).expect_same(before, into);
+        EXPECT_EQ(level.sprites[1].visible, 1) << into;
+
+        ASSERT_TRUE(frame("P"));  // goes on in this very frame
+        EXPECT_FALSE(run.pause.paused) << into;
+        EXPECT_EQ(run.frame, before.frame + 1) << into;
+        EXPECT_EQ(run.crosshair.x, before.crosshair.x - F(2)) << into;  // the held key still moves it
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(level.sprites[1].visible, 0) << into;  // the change fell due after all
+        free_level(level);
+        level = Level{};
+    }
+}
+
+TEST_F(LevelLoop, PausedLevelEndsExactlyAsManyFramesLater) {
+    level = make_level(0, 30, 1);
+    ASSERT_TRUE(level_run_start(run, level));
+    std::vector<std::string> script(60);
+    script[9] = "P";   // frames 10 to 19 of the run are paused
+    script[19] = "P";
+    script[24] = "F";  // 25 to 29 too, through the loss of focus
+    script[29] = "B";
+    EXPECT_EQ(play(script), 30 + 10 + 5);
+}
+
+TEST_F(LevelLoop, QuitAndCloseStillWorkWhilePaused) {
+    level = make_level(0, 100, 1);
+    ASSERT_TRUE(level_run_start(run, level));
+    EXPECT_EQ(play({"", "P", "", "Q"}), 4);
+    EXPECT_FALSE(window_close_requested());
+    ASSERT_TRUE(level_run_start(run, level));
+    EXPECT_EQ(play({"", "F", "", "X"}), 4);
+    EXPECT_TRUE(window_close_requested());
+}
+
+// Space is fire, as a desktop player expects.
+TEST_F(LevelLoop, SpaceFiresLikeA) {
+    level = make_level(3, 10, 3);
+    for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
+    ASSERT_TRUE(level_run_start(run, level));
+    EXPECT_EQ(play({"", "S", "s", "", "", "", "", "", "", ""}), 10);
+    EXPECT_EQ(run.total, 9);
 }
 
 TEST(LevelChanges, ApplyChange) {

@@ -328,6 +328,9 @@ lit_count() {
         -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 green_count() { colour_count "$1" '#00FC00' "${2:-}"; }
+# A level's screen without the heads-up display's bands along the top and
+# bottom edges: where the sprites and the crosshair are.
+PLAYFIELD=320x202+0+28
 marker_count() { colour_count "$1" '#00A800' "${2:-}"; }
 
 # Bounding box WxH+X+Y of the pixels of one colour (call only when some exist).

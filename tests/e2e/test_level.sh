@@ -9,7 +9,7 @@ make_data_dir
 GAME_CWD=$DATA
 start_x
 
-lit_at_most() { shot "$1" && [ "$(lit_count "$SHOT")" -le "$2" ]; }
+lit_at_most() { shot "$1" && [ "$(lit_count "$SHOT" "$PLAYFIELD")" -le "$2" ]; }
 markers_at_most() { shot "$1" && [ "$(marker_count "$SHOT")" -le "$2" ]; }
 
 # The changes of frame 1 show from frame 2 on: the first frame has nothing
@@ -28,7 +28,7 @@ start_game -l level_short
 wait_window
 wait_until 20 boxes_shown short 60x80+50+80 60x80+130+80 60x80+210+80 || fail "the three boxes were not drawn"
 pass "the three boxes are drawn with the crosshair: left, centre, right (short.png)"
-check "nothing is drawn above and below them" eval '[ "$(lit_count "$SHOT" 320x60+0+0)" -eq 0 ] && [ "$(lit_count "$SHOT" 320x60+0+180)" -eq 0 ]'
+check "nothing is drawn above and below them" eval '[ "$(lit_count "$SHOT" 320x52+0+28)" -eq 0 ] && [ "$(lit_count "$SHOT" 320x50+0+180)" -eq 0 ]'
 check "no lock markers without fire" [ "$(marker_count "$SHOT")" -le 20 ]
 expect_exit 0 30
 # 120 frames at 60 per second: two seconds; without the pace they would
