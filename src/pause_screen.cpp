@@ -95,7 +95,8 @@ void pause_freeze(SDL_Surface* screen, PauseState& state) {
     SDL_Rect band{0, static_cast<Sint16>(cy - 20), static_cast<Uint16>(still->w), 46};
     SDL_FillRect(still, &band, SDL_MapRGB(still->format, 0, 0, 0));
     hud_text(still, cx - hud_text_width(12, "PAUSED") / 2, cy - 14, 12, 20, "PAUSED", 255, 200, 40);
-    hud_text(still, cx - hud_text_width(4, "PRESS P TO PLAY ON") / 2, cy + 14, 4, 6, "PRESS P TO PLAY ON", 110, 170, 255);
+    const char* const hint = "PRESS P TO PLAY ON";
+    hud_text(still, cx - hud_text_width(4, hint) / 2, cy + 14, 4, 6, hint, 110, 170, 255);
 }
 
 void pause_show(SDL_Surface* screen) {
