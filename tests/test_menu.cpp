@@ -383,6 +383,20 @@ TEST_F(MenuTest, LevelMenuPlaysTheChosenFile) {
     EXPECT_EQ(lines[0], "Selected level: " + dir.prefix() + "level_10");
 }
 
+// Return and Space choose like "a" (Space through the desktop keys).
+TEST_F(MenuTest, ReturnAndSpaceSelect) {
+    TempDir dir;
+    dir.touch("level_2");
+    for (SDLKey select : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE}) {
+        push({key_down(select)});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(level_menu(screen, dir.prefix().c_str()), 0);
+        const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+        ASSERT_FALSE(lines.empty()) << select;
+        EXPECT_EQ(lines[0], "Selected level: " + dir.prefix() + "level_2") << select;
+    }
+}
+
 TEST_F(MenuTest, WindowCloseAtTheCampaignMenu) {
     TempDir dir;
     dir.touch("campaign_a");
