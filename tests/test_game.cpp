@@ -285,6 +285,35 @@ TEST_F(Demo, QuitKeyStillShowsItsFrameWindowCloseDoesNot) {
     demo_end(run);
 }
 
+TEST_F(Demo, PausedDemoMovesNothingAndStillQuits) {
+    DemoRun run{};
+    demo_start(run);
+    ASSERT_TRUE(demo_frame(screen, run, nullptr));
+    push_key(SDL_KEYDOWN, SDLK_RIGHT);
+    push_key(SDL_KEYDOWN, SDLK_p);
+    ASSERT_TRUE(demo_frame(screen, run, nullptr));
+    EXPECT_TRUE(run.pause.paused);
+    const Point crosshair = run.crosshair;
+    Matrix before[DEMO_CUBES];
+    for (int i = 0; i < DEMO_CUBES; ++i) before[i] = run.cubes[i].msprites[0];
+    push_key(SDL_KEYDOWN, SDLK_a);
+    for (int f = 0; f < 5; ++f) ASSERT_TRUE(demo_frame(screen, run, nullptr));
+    EXPECT_TRUE(same(run.crosshair, crosshair));
+    for (int i = 0; i < DEMO_CUBES; ++i) {
+        EXPECT_TRUE(same(run.cubes[i].msprites[0], before[i])) << i;
+        EXPECT_EQ(run.cubes[i].target_locked, 0) << i;
+    }
+    push_key(SDL_KEYDOWN, SDLK_PAUSE);  // either key goes on
+    ASSERT_TRUE(demo_frame(screen, run, nullptr));
+    EXPECT_EQ(run.crosshair.x, crosshair.x + S);
+    EXPECT_FALSE(same(run.cubes[0].msprites[0], before[0]));
+
+    push_key(SDL_KEYDOWN, SDLK_p);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_FALSE(demo_frame(screen, run, nullptr));  // quit while paused
+    demo_end(run);
+}
+
 TEST_F(Demo, GameEndsOnEitherWayOut) {
     push_key(SDL_KEYDOWN, SDLK_ESCAPE);
     game(screen);  // returns after one frame
