@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "figures.h"
+#include "line_watch.h"
 #include "matrix.h"
 #include "sprites.h"
 
@@ -126,15 +127,19 @@ int post_process(Level& level) {
 // Line reader and conversions
 
 char* get_line(char* buffer, FILE* file) {
+    const bool watched = lines_watched();
     for (;;) {
+        const long offset = watched ? std::ftell(file) : -1;
         if (!std::fgets(buffer, LINE_BUFFER - 1, file)) {
             buffer[0] = '\0';
+            if (watched) line_delivered(file, offset, nullptr);
             return nullptr;
         }
         char first = buffer[0];
         if (first == '\n' || first == '#' || first == '\r') continue;
         std::size_t len = std::strlen(buffer);
         while (len > 0 && (buffer[len - 1] == '\n' || buffer[len - 1] == '\r')) buffer[--len] = '\0';
+        if (watched) line_delivered(file, offset, buffer);
         return buffer;
     }
 }

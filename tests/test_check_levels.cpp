@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -50,34 +51,90 @@ CheckerRun run_checker(const std::vector<std::string>& args) {
 
 std::string fixture(const std::string& name) { return "tests/fixtures/checker/" + name; }
 
-TEST(CheckLevels, ReportsEachSilentFaultAtItsLine) {
+TEST(CheckLevels, ReportsEachFaultAtItsLine) {
     struct Case {
         const char* file;
-        const char* expected;  // "FILE:LINE: start of the message"
+        const char* expected;  // "FILE:LINE: start of the message", FILE under the fixtures
     };
     const Case cases[] = {
-        {"out_of_order", ":28: change at frame 5 comes after one at frame 10: it is never applied, and holds back "
-                         "the 1 change(s)"},
-        {"frame_zero", ":11: change at frame 0 is never applied, and holds back the 1 change(s)"},
-        {"after_last_frame", ":28: change at frame 500 comes after the last frame (400)"},
-        {"missing_file", ":9: sprite file data/shapes/no_such_shape does not open"},
-        {"fade_equal", ":4: min fade depth equals max fade depth (200)"},
-        {"fade_inverted", ":4: max fade depth 100 is below min fade depth 300"},
-        {"beyond_fade", ":11: sprite 0 (data/shapes/drone) is only in view beyond the fade"},
-        {"out_of_view", ":11: sprite 0 (data/shapes/drone) never comes into view"},
-        {"never_shown", ":8: sprite 1 (data/shapes/drone) is never made visible"},
-        {"passed_then_changed", ":28: change for sprite 0 is skipped: the sprite passed the camera at frame"},
-        {"behind_camera", ":11: sprite 0 (data/shapes/drone) gets behind the camera without passing it"},
-        {"no_targets", ":6: max targets 0: nothing can ever be locked"},
-        {"bad_transform", ":17: \"translate 0 0 100\": the numbers are read from column 5"},
-        {"bad_transform", ":21: \"spin 0 0 0\" is not tra, rot or scl"},
-        {"score_too_high", ":7: score 11 is above the most a perfect player can reach (10)"},
+        {"out_of_order", "out_of_order:28: change at frame 5 comes after one at frame 10: it is never applied, and "
+                         "holds back the 1 change(s)"},
+        {"frame_zero", "frame_zero:11: change at frame 0 is never applied, and holds back the 1 change(s)"},
+        {"after_last_frame", "after_last_frame:28: change at frame 500 comes after the last frame (400)"},
+        {"last_frame_change", "last_frame_change:28: sprite 1 (data/shapes/drone) is shown at frame 400, the last "
+                              "frame: a change takes effect after its frame is drawn, so it is never seen"},
+        {"missing_file", "missing_file:9: the game's reader says: Failed to open file: data/shapes/no_such_shape "
+                         "(sprite file names are relative"},
+        {"fade_equal", "fade_equal:4: min fade depth equals max fade depth (200)"},
+        {"fade_inverted", "fade_inverted:4: max fade depth 100 is below min fade depth 300"},
+        {"beyond_fade", "beyond_fade:11: sprite 0 (data/shapes/drone) is only in view beyond the fade"},
+        {"out_of_view", "out_of_view:11: sprite 0 (data/shapes/drone) never comes into view"},
+        {"never_shown", "never_shown:8: sprite 1 (data/shapes/drone) is never made visible"},
+        {"passed_then_changed", "passed_then_changed:28: change for sprite 0 is skipped: the sprite passed the "
+                                "camera at frame"},
+        {"behind_camera", "behind_camera:11: sprite 0 (data/shapes/drone) gets behind the camera without passing it"},
+        {"no_targets", "no_targets:6: max targets 0: nothing can ever be locked"},
+        {"score_too_high", "score_too_high:7: score 11 is above the most a perfect player can reach (10)"},
+        // Numbers that do not read as written.
+        {"bad_transform", "bad_transform:17: \"translate 0 0 100\" reads as (0, 0, 0), not (0, 0, 100): the "
+                          "numbers are read from column 5"},
+        {"misread_numbers", "misread_numbers:4: max fade depth 40000 is out of range (-32768 to 32767): the game "
+                            "reads it as -25536"},
+        {"misread_numbers", "misread_numbers:20: \"tra 0,5,0\" reads as (0, 0, 0), not (0, 5, 0): only white "
+                            "space separates numbers"},
+        {"misread_numbers", "misread_numbers:25: matrix row \"0, 0, 1, 20\" reads as (0, 0, 0, 0), not (0, 0, 1, "
+                            "20)"},
+        // The reader's own messages, whole, at the line it was reading.
+        {"bad_transform", "bad_transform:21: the game's reader says: Bad Transform: spin 0 0 0 (the rest"},
+        {"bad_transform", "bad_transform:22: the game's reader says: Error reading transforms: expected \"matrix\" "
+                          "or \"transform\" got: end transform (the list ends here)"},
+        {"bad_transform", "bad_transform:23: the game's reader says: Expected \"deltas\" found \"end ini\"\n"},
+        {"bad_transform", "bad_transform:23: the game cannot read this level"},
+        {"cut_short", "cut_short:11: the game's reader says at the end of the file: Error reading visibility for "
+                      "sprite\n"},
+        {"cut_short", "cut_short:11: the game cannot read this level"},
+        // Lines the reader takes in pieces.
+        {"long_line", "long_line:8: line longer than 254 characters: the game reads what follows column 254 as a "
+                      "line of its own"},
+        {"long_line", "long_line:8: the game's reader says: Invalid sprite count in line: ------"},
+        {"long_line", "long_line:9: line longer than 254 characters: the game drops what follows column 254, since "
+                      "it begins with '#'"},
+        // Sprite files, reported under their own name.
+        {"figure_faults", "shapes/blank_point:5: a line of only spaces or tabs in the points section is read as "
+                          "point 1 at (0, 0, 0)"},
+        {"figure_faults", "shapes/dropped_lines:12: line entry \"1\\t2\" has no space before its second number: "
+                          "the game drops it"},
+        {"figure_faults", "shapes/dropped_lines:13: line entry \"2 7\" names point 7, but the figure has points 0 "
+                          "to 3"},
     };
+    std::map<std::string, CheckerRun> runs;  // one run per fixture
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const CheckerRun run = run_checker({fixture(c.file)});
+        SCOPED_TRACE(c.expected);
+        if (!runs.count(c.file)) runs[c.file] = run_checker({fixture(c.file)});
+        const CheckerRun& run = runs[c.file];
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find(fixture(c.file) + c.expected), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(fixture(c.expected)), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(":0:"), std::string::npos) << "every problem has its line\n" << run.output;
+    }
+
+    // The lines of a figure file that are read as written are not reported.
+    const CheckerRun& run = runs["figure_faults"];
+    for (const char* fine : {"blank_point:4:", "blank_point:6:", "dropped_lines:11:", "dropped_lines:14:"})
+        EXPECT_EQ(run.output.find(fine), std::string::npos) << fine << "\n" << run.output;
+    EXPECT_NE(run.output.find(fixture("figure_faults") + ": reachable 4, required 0, 3 problem(s)"),
+              std::string::npos)
+        << run.output;
+}
+
+// Levels the game reads as written come out clean (so does "groups",
+// below): lines of 254 characters before LF and of 253 and 254 before CR LF
+// are read whole (the score line among them is, or the score would not be 1).
+TEST(CheckLevels, AcceptsLinesTheGameReadsWhole) {
+    for (const char* file : {"clean_long_lines", "clean_crlf"}) {
+        SCOPED_TRACE(file);
+        const CheckerRun run = run_checker({fixture(file)});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, fixture(file) + ": reachable 1, required 1, 0 problem(s)\n");
     }
 }
 
@@ -95,10 +152,11 @@ TEST(CheckLevels, ReachableMaximumFollowsGroupsAndTheLockLimit) {
 TEST(CheckLevels, UnreadableLevelIsReportedWithTheReadersMessage) {
     const CheckerRun run = run_checker({fixture("unreadable")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("the game's reader says: Expected \"visibility\" found \"reinitiali\""),
+    EXPECT_NE(run.output.find(fixture("unreadable") +
+                              ":10: the game's reader says: Expected \"visibility\" found \"reinitiali\""),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("the game cannot read this level"), std::string::npos);
+    EXPECT_NE(run.output.find(fixture("unreadable") + ":10: the game cannot read this level"), std::string::npos);
 }
 
 TEST(CheckLevels, LevelListNamesLevelsBesideIt) {

@@ -10,6 +10,7 @@
 
 #include "config.h"
 #include "level.h"
+#include "line_watch.h"
 #include "support.h"
 
 namespace {
@@ -96,6 +97,47 @@ TEST(ConfigLineReader, EndOfFileLeavesEmptyString) {
     EXPECT_EQ(rest, "");
     all_lines("", &rest);
     EXPECT_EQ(rest, "");
+}
+
+// A watcher sees each delivered line with the byte its file line piece began
+// at (skipped lines are never reported), then the end of the file; without a
+// watcher the reader delivers the same lines.
+TEST(ConfigLineReader, WatcherSeesWhereEachLineBegan) {
+    struct Seen {
+        long offset;
+        std::string line;  // "<end>" for the end of the file
+        bool operator==(const Seen&) const = default;
+    };
+    struct Watch {
+        FILE* file;
+        std::vector<Seen> seen;
+        bool other_file = false;
+    } watch{nullptr, {}};
+    const LineWatcher watcher = [](void* context, FILE* file, long offset, const char* line) {
+        Watch& w = *static_cast<Watch*>(context);
+        if (file != w.file) w.other_file = true;
+        w.seen.push_back({offset, line ? line : "<end>"});
+    };
+
+    const std::string a300(300, 'a');
+    const std::string content = "#c\n\r\nfirst\r\n" + a300 + "\n\n  x\n";
+    MemFile f(content);
+    watch.file = f.file;
+    set_line_watcher(watcher, &watch);
+    char buffer[LINE_BUFFER];
+    std::vector<std::string> lines;
+    while (get_line(buffer, f.file)) lines.emplace_back(buffer);
+    set_line_watcher(nullptr, nullptr);
+
+    EXPECT_EQ(lines, all_lines(content)) << "watching changes nothing the reader delivers";
+    const std::vector<Seen> want = {
+        {5, "first"}, {12, std::string(254, 'a')}, {266, std::string(46, 'a')}, {314, "  x"}, {318, "<end>"}};
+    EXPECT_EQ(watch.seen, want);
+    EXPECT_FALSE(watch.other_file);
+
+    // Unset, nothing is reported any more.
+    all_lines(content);
+    EXPECT_EQ(watch.seen.size(), want.size());
 }
 
 TEST(ConfigConversions, Integers) {

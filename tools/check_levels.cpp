@@ -4,9 +4,15 @@
 // Usage: check_levels FILE...
 //   Level files (and the result levels "sucess" and "failure") are read with
 //   the game's own reader and played frame by frame without a player; files
-//   whose name begins with "campaign_" are checked as level lists.
+//   whose name begins with "campaign_" are checked as level lists. The
+//   sprite files a level names are checked too.
 //   Prints "FILE:LINE: message" per problem and one summary line per file;
 //   exit status 1 when any problem was found, 2 on a usage error.
+//
+// Where things are: the game's readers are watched line by line while they
+// read, so every line number is that of the file line the reader was given,
+// split exactly where the reader splits, and every message the reader prints
+// is shown whole at the line it was reading.
 //
 // The reachable maximum. The level is played without shooting (sprites only
 // leave by passing the camera or by changes), which gives each sprite's
@@ -28,19 +34,25 @@
 // "reachable" figure: an upper bound that ignores the time the crosshair
 // needs to travel, and is exact for levels whose groups arrive apart.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "config.h"
 #include "level.h"
+#include "line_watch.h"
 #include "matrix.h"
 #include "sprites.h"
 
@@ -49,15 +61,20 @@ namespace {
 constexpr int64_t MAX_SIMULATED_FRAMES = 60 * 60 * 60;  // an hour of play
 constexpr int SCREEN_RIGHT = 318;                       // last crosshair x on screen
 constexpr int SCREEN_BOTTOM = 238;
+constexpr int READ_PIECE = LINE_BUFFER - 2;             // characters the line reader takes at once
 
 struct Problem {
-    int line;  // 0: the file as a whole
+    std::string file;  // empty: the file being checked
+    int line;          // 0: the file as a whole
     std::string message;
 };
 
 struct Report {
     std::vector<Problem> problems;
-    void add(int line, std::string message) { problems.push_back({line, std::move(message)}); }
+    void add(int line, std::string message) { problems.push_back({{}, line, std::move(message)}); }
+    void add_in(const std::string& file, int line, std::string message) {
+        problems.push_back({file, line, std::move(message)});
+    }
 };
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -70,43 +87,323 @@ std::string format(const char* fmt, ...) {
     return text;
 }
 
-bool starts_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+bool starts_with(const std::string& text, const char* word, size_t n) { return text.compare(0, n, word, n) == 0; }
+bool starts_with(const std::string& text, const char* word) { return starts_with(text, word, std::strlen(word)); }
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return is_space(c); });
+}
+
+// A line as quoted in a message: a tab shown as \t.
+std::string quoted(const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) q += c == '\t' ? std::string("\\t") : std::string(1, c);
+    return q + "\"";
+}
 
 // ---------------------------------------------------------------------------
-// The file's text, read the way the game's line reader reads it, with the
-// number of the file line each delivered line starts on.
+// The game's readers at work, watched: every line they are given, the file
+// line it began on, and what they printed after it.
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileId&) const = default;
+};
+
+bool id_of(const std::string& path, FileId& id) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// A file's bytes and the byte each of its lines starts at.
+struct FileText {
+    std::string bytes;
+    std::vector<long> starts;  // starts[k]: first byte of line k + 1
+
+    int line_at(long offset) const {
+        if (offset < 0) return 0;
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
+    }
+    int last_line() const {
+        if (bytes.empty()) return 0;
+        return static_cast<int>(starts.size()) - (bytes.back() == '\n' ? 1 : 0);
+    }
+};
+
+FileText load_text(int fd) {
+    FileText t;
+    char chunk[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
+        t.bytes.append(chunk, static_cast<size_t>(n));
+    t.starts.push_back(0);
+    for (size_t i = 0; i < t.bytes.size(); ++i)
+        if (t.bytes[i] == '\n') t.starts.push_back(static_cast<long>(i + 1));
+    return t;
+}
 
 struct SourceLine {
     int number;
     std::string text;
 };
 
-std::vector<SourceLine> read_source(const char* path, Report& report) {
-    std::vector<SourceLine> lines;
-    FILE* file = std::fopen(path, "r");
-    if (!file) return lines;
-    char buffer[LINE_BUFFER];
-    int number = 1;
-    bool continued = false;  // the last piece did not end its file line
-    while (std::fgets(buffer, LINE_BUFFER - 1, file)) {
-        const int here = number;
-        const size_t length = std::strlen(buffer);
-        const bool ends = length > 0 && buffer[length - 1] == '\n';
-        if (!ends && !continued && length == LINE_BUFFER - 2 && !std::feof(file))
-            report.add(here, "line longer than 254 characters: the game reads the rest as further lines");
-        continued = !ends;
-        if (ends) ++number;
-        if (buffer[0] == '\n' || buffer[0] == '#' || buffer[0] == '\r') continue;
-        std::string text(buffer);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        lines.push_back({here, text});
+struct Event {
+    FILE* stream;
+    FileId id;
+    SourceLine line;  // at end of file: the file's last line, and no text
+    bool end;
+    long output;      // bytes the readers had printed when they were given it
+};
+
+struct Watch {
+    std::map<FileId, FileText> texts;
+    std::map<FileId, std::string> names;  // where the file was found, for a file no one named
+    std::vector<Event> events;
+    std::string output;                   // everything the readers printed
+};
+
+void watch_line(void* context, FILE* stream, long offset, const char* line) {
+    Watch& w = *static_cast<Watch*>(context);
+    std::fflush(stdout);
+    Event e{stream, {}, {0, line ? line : ""}, line == nullptr, static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR))};
+    const int fd = fileno(stream);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        e.id = {st.st_dev, st.st_ino};
+        if (!w.texts.count(e.id)) {
+            w.texts[e.id] = load_text(fd);
+            char target[4096];
+            const ssize_t n = readlink(format("/proc/self/fd/%d", fd).c_str(), target, sizeof target - 1);
+            w.names[e.id] = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+        }
+        const FileText& text = w.texts[e.id];
+        e.line.number = e.end ? text.last_line() : text.line_at(offset);
     }
-    std::fclose(file);
+    w.events.push_back(std::move(e));
+}
+
+// Runs read() with the line watcher on and standard output caught. False
+// when the output cannot be caught (nothing is read then).
+template <typename Read>
+bool read_watched(Watch& watch, int& result, Read read) {
+    std::fflush(stdout);
+    FILE* sink = std::tmpfile();
+    const int saved = sink ? dup(STDOUT_FILENO) : -1;
+    if (saved < 0) {
+        if (sink) std::fclose(sink);
+        return false;
+    }
+    dup2(fileno(sink), STDOUT_FILENO);
+    set_line_watcher(watch_line, &watch);
+    result = read();
+    set_line_watcher(nullptr, nullptr);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::rewind(sink);
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, sink)) > 0;) watch.output.append(chunk, n);
+    std::fclose(sink);
+    return true;
+}
+
+// The lines the reader was given from one stream that stays open (the level
+// or list file), in order, end of file left out.
+std::vector<SourceLine> lines_of(const Watch& watch, FILE* stream) {
+    std::vector<SourceLine> lines;
+    for (const Event& e : watch.events)
+        if (e.stream == stream && !e.end) lines.push_back(e.line);
     return lines;
 }
 
-// Where the level file says what: found by walking its sections as the
-// reader does.
+// The files read in between (sprite files), each with the lines of its first
+// reading: a file is read in one go, so a reading is a run of events.
+std::vector<std::pair<FileId, std::vector<SourceLine>>> nested_readings(const Watch& watch, FILE* outer) {
+    std::vector<std::pair<FileId, std::vector<SourceLine>>> readings;
+    std::set<FileId> seen;
+    const FILE* previous = outer;
+    bool keep = false;
+    for (const Event& e : watch.events) {
+        if (e.stream == outer) {
+            previous = outer;
+            continue;
+        }
+        if (e.stream != previous) {  // a new reading
+            previous = e.stream;
+            keep = seen.insert(e.id).second;
+            if (keep) readings.push_back({e.id, {}});
+        }
+        if (keep && !e.end) readings.back().second.push_back(e.line);
+    }
+    return readings;
+}
+
+// The readers' messages, each whole (a message may lack its line end, and a
+// line that starts with a tab goes on the one before), with the event they
+// followed: -1 for none.
+struct Message {
+    int event;
+    std::string text;
+};
+
+std::vector<Message> messages_of(const Watch& watch) {
+    std::vector<Message> messages;
+    const long size = static_cast<long>(watch.output.size());
+    for (int k = -1; k < static_cast<int>(watch.events.size()); ++k) {
+        const long from = std::clamp(k < 0 ? 0L : watch.events[static_cast<size_t>(k)].output, 0L, size);
+        const long to = std::clamp(
+            k + 1 < static_cast<int>(watch.events.size()) ? watch.events[static_cast<size_t>(k + 1)].output : size,
+            from, size);
+        const std::string chunk = watch.output.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        size_t at = 0;
+        while (at < chunk.size()) {
+            size_t stop = chunk.find('\n', at);
+            if (stop == std::string::npos) stop = chunk.size();
+            std::string piece = chunk.substr(at, stop - at);
+            at = stop + 1;
+            const bool goes_on = !piece.empty() && piece[0] == '\t';
+            piece.erase(0, piece.find_first_not_of(" \t") == std::string::npos ? piece.size()
+                                                                                 : piece.find_first_not_of(" \t"));
+            if (piece.empty()) continue;
+            if (goes_on && !messages.empty() && messages.back().event == k)
+                messages.back().text += " " + piece;
+            else
+                messages.push_back({k, piece});
+        }
+    }
+    return messages;
+}
+
+// Lines of a file that the line reader does not take whole: it takes at most
+// 254 characters at once, and what is left of the line arrives as a line of
+// its own, or is skipped when it begins with '#' or a carriage return.
+void check_line_lengths(const FileText& text, const std::string& file, Report& report) {
+    const std::string& b = text.bytes;
+    for (size_t k = 0; k < text.starts.size(); ++k) {
+        const size_t start = static_cast<size_t>(text.starts[k]);
+        size_t end = b.find('\n', start);
+        end = end == std::string::npos ? b.size() : end;
+        if (end - start <= static_cast<size_t>(READ_PIECE)) continue;
+        bool delivered = false;
+        char dropped = 0;  // first character of a piece skipped with text in it
+        for (size_t piece = start + READ_PIECE; piece < end; piece += READ_PIECE) {
+            const char first = b[piece];
+            const size_t piece_end = std::min(end, piece + READ_PIECE);
+            if (first != '#' && first != '\r')
+                delivered = true;
+            else if (!dropped && b.find_first_not_of('\r', piece) < piece_end)
+                dropped = first;
+        }
+        const int line = static_cast<int>(k) + 1;
+        if (delivered)
+            report.add_in(file, line, "line longer than 254 characters: the game reads what follows column 254 as "
+                                      "a line of its own");
+        else if (dropped)
+            report.add_in(file, line, format("line longer than 254 characters: the game drops what follows column "
+                                             "254, since it begins with %s",
+                                             dropped == '#' ? "'#'" : "a carriage return"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers as the game reads them, against the numbers the author wrote.
+
+std::string show_values(const std::vector<Fixed>& values) {
+    std::string text = "(";
+    for (size_t k = 0; k < values.size(); ++k)
+        text += format("%s%g", k ? ", " : "", static_cast<double>(values[k]) / 65536.0);
+    return text + ")";
+}
+
+// n real numbers: read by the game from game_text on, each from where the
+// one before stopped; written by the author as the words of author_text
+// (split at white space and commas). fault is empty when the two agree.
+// Missing numbers are 0 for both, and what follows the n numbers is not read.
+struct Reals {
+    std::vector<Fixed> read;
+    std::vector<Fixed> written;
+    std::string fault;
+};
+
+Reals compare_reals(const char* game_text, const char* author_text, int n) {
+    Reals r;
+    const char* p = game_text;
+    for (int k = 0; k < n; ++k) r.read.push_back(text_to_fixed(p, &p));
+
+    bool comma = false;
+    const char* q = author_text;
+    for (int k = 0; k < n; ++k) {
+        while (is_space(*q) || *q == ',') comma |= *q++ == ',';
+        const char* start = q;
+        while (*q && !is_space(*q) && *q != ',') ++q;
+        const std::string word(start, q);
+        if (word.empty()) {
+            r.written.push_back(0);
+            continue;
+        }
+        char* stop = nullptr;
+        const double value = std::strtod(word.c_str(), &stop);
+        if (*stop != '\0') {
+            r.fault = format("\"%s\" is not a number", word.c_str());
+            return r;
+        }
+        if (value >= 32768.0 || value < -32768.0) {
+            r.fault = format("%s is out of range (-32768 to 32767.99998)", word.c_str());
+            return r;
+        }
+        r.written.push_back(text_to_fixed(word.c_str()));
+    }
+    if (r.read != r.written)
+        r.fault = comma ? "only white space separates numbers: the reading stops at the first comma, and every "
+                          "number after it reads as 0"
+                        : "the numbers are not where the game reads them";
+    return r;
+}
+
+std::string misread(const std::string& text, const Reals& r) {
+    return r.read.size() == r.written.size()
+               ? format("%s reads as %s, not %s: %s", quoted(text).c_str(), show_values(r.read).c_str(),
+                        show_values(r.written).c_str(), r.fault.c_str())
+               : format("%s reads as %s: %s", quoted(text).c_str(), show_values(r.read).c_str(), r.fault.c_str());
+}
+
+bool is_number_start(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.'; }
+
+// A "tra", "rot" or "scl" line: the game takes one separator in column 4
+// and the numbers from column 5 on, whatever the keyword looks like.
+void check_component(const SourceLine& l, const std::string& file, Report& report) {
+    const std::string& t = l.text;
+    if (t.size() < 4) return;
+    // The author's numbers follow the keyword as written: "translate" too.
+    size_t words = 3;
+    if (std::isalpha(static_cast<unsigned char>(t[3])))
+        while (words < t.size() && !is_space(t[words])) ++words;
+    else if (!is_space(t[3]) && !is_number_start(t[3]))
+        words = 4;  // a separator of another kind
+    Reals r = compare_reals(t.size() > 4 ? t.c_str() + 4 : "", t.c_str() + words, 3);
+    if (!is_space(t[3]) && (is_number_start(t[3]) || !r.fault.empty()))
+        r.fault = "the numbers are read from column 5, after the three letters and one separator";
+    if (!r.fault.empty()) report.add_in(file, l.number, misread(t, r));
+}
+
+void check_reals(const char* what, const SourceLine& l, int n, const std::string& file, Report& report) {
+    const Reals r = compare_reals(l.text.c_str(), l.text.c_str(), n);
+    if (!r.fault.empty()) report.add_in(file, l.number, std::string(what) + " " + misread(l.text, r));
+}
+
+// ---------------------------------------------------------------------------
+// A level file walked the way the reader walked it.
+
+struct Cursor {
+    const std::vector<SourceLine>& lines;
+    size_t at = 0;
+    const SourceLine* next() { return at < lines.size() ? &lines[at++] : nullptr; }
+};
+
 struct SpriteLine {
     int line;
     std::string file;
@@ -116,135 +413,217 @@ struct SpriteLine {
 
 struct LevelMap {
     std::vector<SpriteLine> sprite_lines;
-    std::vector<int> change_lines;  // line of each change's "frame" item
-    std::map<std::string, int> setting_lines;
+    std::vector<int> change_lines;               // line of each change's "frame" item
+    std::map<std::string, SourceLine> settings;  // the line that set each key last
 };
 
-void scan_transform_list(const std::vector<SourceLine>& src, size_t& i, const char* terminator, Report& report) {
-    while (i < src.size()) {
-        const SourceLine& l = src[i++];
-        const char* t = l.text.c_str();
-        if (starts_with(t, terminator)) return;
-        if (starts_with(t, "matrix")) {
-            i += 4;
-            continue;
-        }
-        if (!starts_with(t, "transform")) {
-            report.add(l.number, format("\"%s\" is neither \"matrix\" nor \"transform\": the change ends here", t));
-            return;
-        }
-        while (i < src.size()) {
-            const SourceLine& c = src[i++];
-            const char* ct = c.text.c_str();
-            if (starts_with(ct, "end transform")) break;
-            if (!starts_with(ct, "tra") && !starts_with(ct, "rot") && !starts_with(ct, "scl")) {
-                report.add(c.number, format("\"%s\" is not tra, rot or scl: the rest of this transform is lost", ct));
-                break;
+// One transform list, up to its terminator or the line the reader stops at.
+void walk_list(Cursor& c, const char* terminator, const std::string& file, Report& report) {
+    int32_t count = 0;
+    while (const SourceLine* l = c.next()) {
+        if (starts_with(l->text, terminator)) return;
+        const bool matrix = starts_with(l->text, "matrix", 6);
+        if (!matrix && !starts_with(l->text, "transform", 9)) return;  // the reader says so and ends the list
+        if (count++ >= MAX_LIST_MATRICES) return;                        // so it does here
+        if (matrix) {
+            // The next four lines are rows, whatever they hold.
+            for (int k = 0; k < 4; ++k) {
+                const SourceLine* row = c.next();
+                if (row && blank(row->text))
+                    report.add_in(file, row->number, format("a line of only spaces or tabs in a matrix block is read "
+                                                            "as its row %d, all 0: every row after it is taken one "
+                                                            "place later", k + 1));
+                else if (row)
+                    check_reals("matrix row", *row, 4, file, report);
             }
-            if (c.text.size() > 3 && c.text[3] != ' ' && c.text[3] != '\t')
-                report.add(c.number, format("\"%s\": the numbers are read from column 5, so they come out wrong", ct));
+        } else {
+            while (const SourceLine* t = c.next()) {
+                if (starts_with(t->text, "end transform", 13)) break;
+                if (!starts_with(t->text, "tra", 3) && !starts_with(t->text, "rot", 3) &&
+                    !starts_with(t->text, "scl", 3))
+                    break;  // the reader says so and leaves the block
+                check_component(*t, file, report);
+            }
         }
     }
 }
 
-LevelMap scan_level(const std::vector<SourceLine>& src) {
+const char* const SETTING_KEYS[] = {"min fade depth", "max fade depth", "last frame", "max targets", "score"};
+
+LevelMap walk_level(const std::vector<SourceLine>& lines, const std::string& file, Report& report) {
     LevelMap map;
-    Report ignored;  // list errors are reported again below, by the pass that keeps them
-    size_t i = 0;
+    Cursor c{lines};
     int next_sprite = 0;
-    while (i < src.size()) {
-        const char* t = src[i].text.c_str();
-        ++i;
-        if (starts_with(t, "init")) {
-            while (i < src.size()) {
-                const SourceLine& l = src[i++];
-                const char* s = l.text.c_str();
-                if (starts_with(s, "end init")) break;
-                static const char* const keys[] = {"min fade depth", "max fade depth", "last frame", "max targets",
-                                                   "score"};
+    while (const SourceLine* top = c.next()) {
+        if (starts_with(top->text, "init", 4)) {
+            while (const SourceLine* l = c.next()) {
+                if (starts_with(l->text, "end init", 8)) break;
                 const char* key = nullptr;
-                for (const char* k : keys)
-                    if (starts_with(s, k)) {
+                for (const char* k : SETTING_KEYS)
+                    if (starts_with(l->text, k)) {
                         key = k;
                         break;
                     }
                 if (key) {
-                    map.setting_lines[key] = l.number;
+                    map.settings[key] = *l;
                     continue;
                 }
-                const char* space = std::strchr(s, ' ');
-                const int count = space ? text_to_int(space) : 0;
-                std::string name = space ? std::string(s, space) : std::string(s);
-                map.sprite_lines.push_back({l.number, name, next_sprite, count});
-                if (count >= 1) next_sprite += count;
+                const size_t space = l->text.find(' ');
+                const int count = space == std::string::npos ? 0 : text_to_int(l->text.c_str() + space);
+                if (count < 1) continue;  // the reader says so
+                map.sprite_lines.push_back({l->number, l->text.substr(0, space), next_sprite, count});
+                next_sprite += count;
             }
-        } else if (starts_with(t, "chang")) {
-            while (i < src.size()) {
-                const SourceLine& l = src[i];
-                if (starts_with(l.text.c_str(), "end changes")) {
-                    ++i;
-                    break;
-                }
-                map.change_lines.push_back(l.number);
-                i += 5;  // frame, sprite, visibility, reinitialize, initial
-                scan_transform_list(src, i, "end initial", ignored);
-                ++i;  // deltas
-                scan_transform_list(src, i, "end deltas", ignored);
+        } else if (starts_with(top->text, "changes", 5)) {
+            // A change is six items in a row; the reader stops at the first
+            // wrong one, and so does the list of lines it was given.
+            while (const SourceLine* frame = c.next()) {
+                if (starts_with(frame->text, "end changes", 11)) break;
+                map.change_lines.push_back(frame->number);
+                for (int item = 0; item < 4; ++item) c.next();  // sprite, visibility, reinitialize, initial
+                walk_list(c, "end initial", file, report);
+                c.next();  // deltas
+                walk_list(c, "end deltas", file, report);
             }
         }
     }
     return map;
 }
 
-// Transform lines the reader takes without complaint but gets wrong, and
-// lines it skips with a message of its own: reported with their line.
-void lint_lists(const std::vector<SourceLine>& src, Report& report) {
-    for (size_t i = 0; i < src.size(); ++i) {
-        const char* t = src[i].text.c_str();
-        if (starts_with(t, "initial")) {
-            size_t j = i + 1;
-            scan_transform_list(src, j, "end initial", report);
-        } else if (starts_with(t, "deltas")) {
-            size_t j = i + 1;
-            scan_transform_list(src, j, "end deltas", report);
-        }
+// Integer settings: the number the author wrote against what the game keeps.
+struct Setting {
+    bool present = false;
+    int32_t read = 0;        // as the reader converts it
+    std::string word;        // as written
+    long double written = 0;
+    bool number = true;      // the word is a number as a whole
+};
+
+Setting setting_of(const LevelMap& map, const char* key) {
+    Setting s;
+    const auto it = map.settings.find(key);
+    if (it == map.settings.end()) return s;
+    s.present = true;
+    const char* text = it->second.text.c_str() + std::strlen(key);
+    s.read = text_to_int(text);
+    while (is_space(*text)) ++text;
+    const char* end = text;
+    while (*end && !is_space(*end)) ++end;
+    s.word.assign(text, end);
+    char* stop = nullptr;
+    s.written = std::strtold(s.word.c_str(), &stop);
+    s.number = !s.word.empty() && *stop == '\0' && !std::isnan(s.written);
+    return s;
+}
+
+bool is_fade(const char* key) { return std::strstr(key, "fade") != nullptr; }
+
+bool in_range(const Setting& s, const char* key) {
+    const long double low = is_fade(key) ? -32768 : INT32_MIN, high = is_fade(key) ? 32767 : INT32_MAX;
+    return !s.number || (s.written >= low && s.written < high + 1);
+}
+
+void check_setting_numbers(const LevelMap& map, Report& report) {
+    for (const char* key : SETTING_KEYS) {
+        const Setting s = setting_of(map, key);
+        if (!s.present || s.word.empty()) continue;
+        const int line = map.settings.at(key).number;
+        // A fade depth is kept as whole units times 65536 in 32 bits.
+        const int32_t kept = is_fade(key) ? fixed_int(int_to_fixed(s.read)) : s.read;
+        if (!in_range(s, key))
+            report.add(line, format("%s %s is out of range (%s): the game reads it as %d", key, s.word.c_str(),
+                                    is_fade(key) ? "-32768 to 32767" : "a 32-bit integer", kept));
+        else if (!s.number || s.written != s.read)
+            report.add(line, format("%s \"%s\" reads as %d", key, s.word.c_str(), kept));
     }
 }
 
+bool fade_in_range(const LevelMap& map, const char* key) { return in_range(setting_of(map, key), key); }
+
 // ---------------------------------------------------------------------------
-// The game's reader, with what it prints kept instead of shown.
+// A figure file walked the way the reader walked it: entries the reader
+// takes without a word but not as the author meant them.
 
-struct Captured {
-    int result;
-    std::vector<std::string> output;
-};
+void walk_figure(const std::vector<SourceLine>& lines, const std::string& file, Report& report) {
+    Cursor c{lines};
+    int32_t npoints = 0;
+    bool points_seen = false, lines_seen = false;
+    while (const SourceLine* top = c.next()) {
+        const bool points = starts_with(top->text, "points", 6);
+        if (!points && !starts_with(top->text, "lines", 5)) continue;
+        const char* end_keyword = points ? "end points" : "end lines";
+        if (points ? points_seen : lines_seen) {  // the reader says it ignores it
+            while (const SourceLine* l = c.next())
+                if (starts_with(l->text, end_keyword)) break;
+            continue;
+        }
+        const SourceLine* count_line = c.next();
+        const int32_t count = count_line ? text_to_int(count_line->text.c_str()) : 0;
+        if (points ? count <= 0 || count > MAX_FIGURE_POINTS : count < 0 || count > MAX_FIGURE_LINES)
+            return;  // the reader says so and stops
+        const int count_at = count_line ? count_line->number : top->number;
+        int32_t entries = 0;
+        if (points) {
+            points_seen = true;
+            npoints = count;
+        } else {
+            lines_seen = true;
+        }
+        bool ended = false;
+        while (const SourceLine* l = c.next()) {
+            if (starts_with(l->text, end_keyword)) {
+                ended = true;
+                break;
+            }
+            const int32_t index = entries++;
+            if (index >= count) {
+                report.add_in(file, l->number, format("%s entry %s is beyond the count of %d (line %d): the game "
+                                                      "ignores it", points ? "point" : "line",
+                                                      quoted(l->text).c_str(), count, count_at));
+                continue;
+            }
+            if (points) {
+                if (blank(l->text))
+                    report.add_in(file, l->number, format("a line of only spaces or tabs in the points section is "
+                                                          "read as point %d at (0, 0, 0): every point after it is "
+                                                          "numbered one higher", index));
+                else
+                    check_reals("point", *l, 3, file, report);
+                continue;
+            }
+            const size_t space = l->text.find(' ');
+            if (space == std::string::npos) {
+                report.add_in(file, l->number,
+                              format("line entry %s has no space before its second number: the game drops it",
+                                     quoted(l->text).c_str()));
+                continue;
+            }
+            const int32_t a = text_to_int(l->text.c_str()), b = text_to_int(l->text.c_str() + space);
+            const bool a_bad = a < 0 || a >= npoints;
+            if (a_bad || b < 0 || b >= npoints)
+                report.add_in(file, l->number,
+                              npoints == 0
+                                  ? format("line entry %s names point %d, but no points are read before it: "
+                                           "the game drops it", quoted(l->text).c_str(), a_bad ? a : b)
+                                  : format("line entry %s names point %d, but the figure has points 0 to %d: "
+                                           "the game drops it", quoted(l->text).c_str(), a_bad ? a : b,
+                                           npoints - 1));
+            else if (blank(l->text))
+                report.add_in(file, l->number, "a line of only spaces in the lines section is read as a line from "
+                                               "point 0 to point 0");
+        }
+        if (points && !ended)
+            report.add_in(file, top->number, "the points section has no \"end points\" line: it runs to the end "
+                                             "of the file, and every line after it is read as a point");
+        if (points && entries < count)
+            report.add_in(file, count_at, format("the count says %d points but %d are listed: points %d to %d stay at "
+                                                 "(0, 0, 0)", count, entries, entries, count - 1));
+    }
+}
 
-template <typename Read>
-Captured capture_output(Read read) {
-    Captured captured{-1, {}};
-    std::fflush(stdout);
-    FILE* sink = std::tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    if (!sink || saved < 0) {
-        if (sink) std::fclose(sink);
-        if (saved >= 0) close(saved);
-        captured.result = read();
-        return captured;
-    }
-    dup2(fileno(sink), STDOUT_FILENO);
-    captured.result = read();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::rewind(sink);
-    char line[1024];
-    while (std::fgets(line, sizeof line, sink)) {
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (!text.empty()) captured.output.push_back(text);
-    }
-    std::fclose(sink);
-    return captured;
+int setting_line(const LevelMap& map, const char* key) {
+    const auto it = map.settings.find(key);
+    return it == map.settings.end() ? 0 : it->second.number;
 }
 
 // ---------------------------------------------------------------------------
@@ -253,6 +632,7 @@ Captured capture_output(Read read) {
 struct Life {
     int sprite;
     int start_line;          // change that began it
+    int64_t start_frame;     // frame of that change
     int64_t first_lockable;  // 0: never
     std::vector<std::pair<int64_t, int64_t>> alive;  // frame ranges visible and in front
     bool shown = false;      // a change made it visible
@@ -332,7 +712,7 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
 
     int64_t frames = level.last_frame;
     if (level.last_frame < 0) {
-        report.add(map.setting_lines.count("last frame") ? map.setting_lines.at("last frame") : 0,
+        report.add(setting_line(map, "last frame"),
                    format("last frame %d: the level runs until the player quits", level.last_frame));
         frames = MAX_SIMULATED_FRAMES;
     } else if (frames > MAX_SIMULATED_FRAMES) {
@@ -414,7 +794,7 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
                 }
             } else if (c.reinitialize == 1 || current[static_cast<size_t>(c.sprite)] < 0) {
                 current[static_cast<size_t>(c.sprite)] = static_cast<int>(lives.size());
-                lives.push_back(Life{c.sprite, change_line(cursor), 0, {}});
+                lives.push_back(Life{c.sprite, change_line(cursor), f, 0, {}});
             }
             if (!skipped && c.visibility == 1) {
                 lives[static_cast<size_t>(current[static_cast<size_t>(c.sprite)])].shown = true;
@@ -451,7 +831,11 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
                                                "in play, drawn mirrored or not at all (slow it down near the camera)",
                                                life.sprite, name.c_str()));
         if (life.first_lockable != 0) continue;
-        if (life.alive.empty())
+        if (life.alive.empty() && life.start_frame == level.last_frame)
+            report.add(life.start_line, format("sprite %d (%s) is shown at frame %d, the last frame: a change takes "
+                                               "effect after its frame is drawn, so it is never seen", life.sprite,
+                                               name.c_str(), level.last_frame));
+        else if (life.alive.empty())
             report.add(life.start_line, format("sprite %d (%s) passes the camera at once: never seen", life.sprite,
                                                name.c_str()));
         else if (!life.in_view)
@@ -482,25 +866,23 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
 }
 
 // ---------------------------------------------------------------------------
+// ---------------------------------------------------------------------------
 // Files.
-
-int setting_line(const LevelMap& map, const char* key) {
-    auto it = map.setting_lines.find(key);
-    return it == map.setting_lines.end() ? 0 : it->second;
-}
 
 void check_settings(const Level& level, const LevelMap& map, Report& report) {
     const int near_line = setting_line(map, "min fade depth");
     const int far_line = setting_line(map, "max fade depth");
     const int line = far_line ? far_line : near_line;
-    if (level.min_fade_depth == level.max_fade_depth)
+    // An out-of-range depth has been reported with what the game makes of it.
+    const bool depths_as_written = fade_in_range(map, "min fade depth") && fade_in_range(map, "max fade depth");
+    if (depths_as_written && level.min_fade_depth == level.max_fade_depth)
         report.add(line, format("min fade depth equals max fade depth (%d): no depth fade at all",
                                 level.min_fade_depth >> 16));
-    else if (level.max_fade_depth < level.min_fade_depth)
+    else if (depths_as_written && level.max_fade_depth < level.min_fade_depth)
         report.add(line, format("max fade depth %d is below min fade depth %d: every line beyond depth %d is "
                                 "drawn black (a hard cut, no fade)",
                                 level.max_fade_depth >> 16, level.min_fade_depth >> 16, level.min_fade_depth >> 16));
-    else if (level.max_fade_depth <= 0)
+    else if (depths_as_written && level.max_fade_depth <= 0)
         report.add(line, format("max fade depth %d: everything in front of the camera is drawn black",
                                 level.max_fade_depth >> 16));
     if (level.max_targets <= 0)
@@ -512,24 +894,75 @@ void check_settings(const Level& level, const LevelMap& map, Report& report) {
 
 void check_sprite_files(const LevelMap& map, const Level& level, Report& report) {
     for (const SpriteLine& s : map.sprite_lines) {
-        if (s.count < 1) {
-            report.add(s.line, format("sprite line \"%s\" has no count of at least 1: the game skips it",
-                                      s.file.c_str()));
-            continue;
-        }
+        if (s.first >= level.nsprites) continue;
         FILE* file = std::fopen(s.file.c_str(), "r");
-        if (!file) {
-            report.add(s.line, format("sprite file %s does not open (names are relative to the directory the game "
-                                      "is started in): its sprites draw nothing", s.file.c_str()));
+        if (!file) continue;  // the reader has said so
+        std::fclose(file);
+        const Frame* frame = current_frame(level.sprites[s.first]);
+        if (!frame || frame->nlines == 0)
+            report.add(s.line, format("sprite file %s has no lines: its sprites draw nothing", s.file.c_str()));
+    }
+}
+
+// What follows from some of the readers' messages.
+std::string explained(const std::string& message) {
+    static const struct {
+        const char* start;
+        const char* consequence;
+    } notes[] = {
+        {"Failed to open file: ", "sprite file names are relative to the directory the game is started in; its "
+                                  "sprites draw nothing"},
+        {"Invalid sprite count in line: ", "the game skips the line"},
+        {"Bad Transform: ", "the rest of this transform block is lost"},
+        {"Error reading transforms:", "the list ends here"},
+    };
+    for (const auto& note : notes)
+        if (message.rfind(note.start, 0) == 0) return message + " (" + note.consequence + ")";
+    return message;
+}
+
+// Lines the reader does not take whole, and the readers' messages, each at
+// the line it was reading; names maps the
+// files read to the names they are reported under ("" for the checked file).
+void report_messages(const Watch& watch, const std::map<FileId, std::string>& names, Report& report) {
+    for (const auto& [id, text] : watch.texts) {
+        const auto name = names.find(id);
+        check_line_lengths(text, name != names.end() ? name->second : watch.names.at(id), report);
+    }
+    for (const Message& m : messages_of(watch)) {
+        if (m.event < 0) {
+            report.add(0, "the game's reader says: " + explained(m.text));
             continue;
         }
-        std::fclose(file);
-        if (s.first < level.nsprites) {
-            const Frame* frame = current_frame(level.sprites[s.first]);
-            if (!frame || frame->nlines == 0)
-                report.add(s.line, format("sprite file %s has no lines: its sprites draw nothing", s.file.c_str()));
-        }
+        const Event& e = watch.events[static_cast<size_t>(m.event)];
+        const auto name = names.find(e.id);
+        const std::string file = name != names.end() ? name->second : watch.names.at(e.id);
+        report.add_in(file, e.line.number,
+                      std::string("the game's reader says") + (e.end ? " at the end of the file" : "") + ": " +
+                          explained(m.text));
     }
+}
+
+// The checked file's problems first, then those of the files it names; each
+// file's in line order.
+int print_report(const char* path, Report& report) {
+    std::vector<std::string> files{""};
+    for (const Problem& p : report.problems)
+        if (std::find(files.begin(), files.end(), p.file) == files.end()) files.push_back(p.file);
+    auto rank = [&](const Problem& p) {
+        return std::make_pair(std::find(files.begin(), files.end(), p.file) - files.begin(), p.line);
+    };
+    std::stable_sort(report.problems.begin(), report.problems.end(),
+                     [&](const Problem& a, const Problem& b) { return rank(a) < rank(b); });
+    for (const Problem& p : report.problems)
+        std::printf("%s:%d: %s\n", p.file.empty() ? path : p.file.c_str(), p.line, p.message.c_str());
+    return report.problems.empty() ? 0 : 1;
+}
+
+bool opens(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (file) std::fclose(file);
+    return file != nullptr;
 }
 
 bool is_level_list(const std::string& path) {
@@ -539,64 +972,75 @@ bool is_level_list(const std::string& path) {
 }
 
 int check_level_list(const char* path) {
+    FileId list_id;
+    if (!opens(path) || !id_of(path, list_id)) {
+        std::printf("%s: does not open\n", path);
+        return 1;
+    }
     Report report;
-    const std::vector<SourceLine> src = read_source(path, report);
+    Watch watch;
+    LevelNames table;
+    int32_t count = 0;
+    int result = -1;
+    if (!read_watched(watch, result, [&] { return read_level_list(path, table, count); })) {
+        std::printf("%s: cannot catch what the game's reader prints\n", path);
+        return 1;
+    }
+    report_messages(watch, {{list_id, ""}}, report);
+    const std::vector<SourceLine> lines =
+        lines_of(watch, watch.events.empty() ? nullptr : watch.events.front().stream);
+
     std::string prefix(path);
     const size_t slash = prefix.find_last_of('/');
     prefix = slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
-    FILE* file = std::fopen(path, "r");
-    if (!file) {
-        std::printf("%s: does not open\n", path);
-        return 1;
+    for (int32_t k = 0; k < count; ++k) {
+        const std::string level = prefix + table[k];
+        if (!opens(level.c_str()))
+            report.add(k < static_cast<int32_t>(lines.size()) ? lines[static_cast<size_t>(k)].number : 0,
+                       format("level %s does not open", level.c_str()));
     }
-    std::fclose(file);
-    int levels = 0;
-    for (const SourceLine& l : src) {
-        ++levels;
-        if (levels > MAX_LEVELS) {
-            report.add(l.number, format("more than %d levels: the game ignores the rest", MAX_LEVELS));
-            break;
-        }
-        const std::string level = prefix + l.text;
-        FILE* f = std::fopen(level.c_str(), "r");
-        if (!f)
-            report.add(l.number, format("level %s does not open", level.c_str()));
-        else
-            std::fclose(f);
-    }
-    if (levels == 0) report.add(0, "names no levels");
-    for (const Problem& p : report.problems) std::printf("%s:%d: %s\n", path, p.line, p.message.c_str());
-    std::printf("%s: level list of %d level(s), %zu problem(s)\n", path, levels, report.problems.size());
-    return report.problems.empty() ? 0 : 1;
+    if (count == 0) report.add(0, "names no levels");
+    const int status = print_report(path, report);
+    std::printf("%s: level list of %d level(s), %zu problem(s)\n", path, count, report.problems.size());
+    return status;
 }
 
 int check_level(const char* path) {
-    Report report;
-    FILE* file = std::fopen(path, "r");
-    if (!file) {
+    FileId level_id;
+    if (!opens(path) || !id_of(path, level_id)) {
         std::printf("%s: does not open\n", path);
         return 1;
     }
-    std::fclose(file);
-
-    const std::vector<SourceLine> src = read_source(path, report);
-    const LevelMap map = scan_level(src);
-    lint_lists(src, report);
-
+    Report report;
+    Watch watch;
     Level level{};
-    const Captured read = capture_output([&] { return read_level(path, level); });
-    // Messages that the checks below give with a line number are not repeated.
-    for (const std::string& message : read.output) {
-        if (message.rfind("Failed to open file: ", 0) == 0 || message.rfind("Invalid sprite count", 0) == 0 ||
-            message.rfind("Bad Transform", 0) == 0 || message.rfind("Error reading transforms", 0) == 0 ||
-            message.rfind("\texpected", 0) == 0 || message.rfind("\t got", 0) == 0)
-            continue;
-        report.add(0, "the game's reader says: " + message);
+    int result = -1;
+    if (!read_watched(watch, result, [&] { return read_level(path, level); })) {
+        std::printf("%s: cannot catch what the game's reader prints\n", path);
+        return 1;
     }
 
+    FILE* stream = watch.events.empty() ? nullptr : watch.events.front().stream;
+    const LevelMap map = walk_level(lines_of(watch, stream), {}, report);
+    check_setting_numbers(map, report);
+
+    std::map<FileId, std::string> names{{level_id, ""}};
+    for (const SpriteLine& s : map.sprite_lines) {
+        FileId id;
+        if (id_of(s.file, id)) names.emplace(id, s.file);
+    }
+    for (const auto& [id, lines] : nested_readings(watch, stream)) {
+        const auto name = names.find(id);
+        walk_figure(lines, name != names.end() ? name->second : watch.names.at(id), report);
+    }
+    report_messages(watch, names, report);
+
     Outcome outcome;
-    if (read.result != 0) {
-        report.add(0, "the game cannot read this level: it is not played");
+    if (result != 0) {
+        int line = 0;
+        for (const Event& e : watch.events)
+            if (e.stream == stream) line = e.line.number;
+        report.add(line, "the game cannot read this level: it is not played");
         check_sprite_files(map, level, report);
     } else {
         check_settings(level, map, report);
@@ -607,15 +1051,13 @@ int check_level(const char* path) {
                        format("score %d is above the most a perfect player can reach (%lld)", level.score,
                               static_cast<long long>(outcome.reachable)));
     }
-    const int required = read.result == 0 ? level.score : 0;
+    const int required = result == 0 ? level.score : 0;
     free_level(level);
 
-    std::stable_sort(report.problems.begin(), report.problems.end(),
-                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
-    for (const Problem& p : report.problems) std::printf("%s:%d: %s\n", path, p.line, p.message.c_str());
+    const int status = print_report(path, report);
     std::printf("%s: reachable %lld, required %d, %zu problem(s)\n", path,
                 static_cast<long long>(outcome.reachable), required, report.problems.size());
-    return report.problems.empty() ? 0 : 1;
+    return status;
 }
 
 }  // namespace
