@@ -1,0 +1,518 @@
+// The player's best scores and settings, kept between runs.
+#include "best_scores.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* HEADER = "volley scores ";
+
+// Fields are separated by runs of spaces or tabs.
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+struct Cursor {
+    const char* p;
+    const char* end;
+};
+
+// The next field, or an empty one at the end of the line.
+std::string_view next_field(Cursor& c) {
+    while (c.p < c.end && blank(*c.p)) ++c.p;
+    const char* start = c.p;
+    while (c.p < c.end && !blank(*c.p)) ++c.p;
+    return {start, static_cast<std::size_t>(c.p - start)};
+}
+
+// What is left of the line after the fields read, without the separator.
+std::string rest(Cursor& c) {
+    while (c.p < c.end && blank(*c.p)) ++c.p;
+    return {c.p, static_cast<std::size_t>(c.end - c.p)};
+}
+
+// Decimal digits only, within 0..limit.
+bool parse_count(std::string_view s, int64_t limit, int64_t& value) {
+    if (s.empty() || s.size() > 18) return false;
+    value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= limit;
+}
+
+bool parse_flag(std::string_view s, bool& flag) {
+    if (s != "0" && s != "1") return false;
+    flag = s == "1";
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Level names are written with blanks, '%' and control bytes as %XX, so a
+// name is always one field and any file name survives the round trip.
+bool needs_escape(unsigned char c) { return c <= ' ' || c == '%' || c == 0x7f; }
+
+void append_name(std::string& out, const std::string& name) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : name) {
+        if (needs_escape(c)) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+bool decode_name(std::string_view field, std::string& name) {
+    name.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            name += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size()) return false;
+        const int hi = hex_digit(field[i + 1]), lo = hex_digit(field[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+        name += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return !name.empty();
+}
+
+BestEntry* find_entry(std::vector<BestEntry>& levels, const char* key) {
+    for (BestEntry& e : levels)
+        if (std::strcmp(e.level.c_str(), key) == 0) return &e;
+    return nullptr;
+}
+
+const BestEntry* find_entry(const std::vector<BestEntry>& levels, const char* key) {
+    for (const BestEntry& e : levels)
+        if (std::strcmp(e.level.c_str(), key) == 0) return &e;
+    return nullptr;
+}
+
+// A best for a level, merged with one already there.
+void merge_entry(std::vector<BestEntry>& levels, const BestEntry& entry) {
+    BestEntry* e = find_entry(levels, entry.level.c_str());
+    if (!e) {
+        levels.push_back(entry);
+        return;
+    }
+    e->best = std::max(e->best, entry.best);
+    e->won = e->won || entry.won;
+    if (e->extra.empty()) e->extra = entry.extra;
+}
+
+void keep_line(std::vector<std::string>& kept, const std::string& line) {
+    if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(line);
+}
+
+enum class LineKind { KNOWN, UNKNOWN, BAD };
+
+// One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]".
+LineKind parse_line(BestScores& scores, const char* start, const char* end) {
+    Cursor c{start, end};
+    const std::string_view keyword = next_field(c);
+    if (keyword == "level") {
+        BestEntry entry{};
+        int64_t best = 0;
+        if (!decode_name(next_field(c), entry.level) || !parse_count(next_field(c), INT32_MAX, best) ||
+            !parse_flag(next_field(c), entry.won))
+            return LineKind::BAD;
+        entry.best = static_cast<int32_t>(best);
+        entry.extra = rest(c);
+        merge_entry(scores.levels, entry);
+        return LineKind::KNOWN;
+    }
+    if (keyword == "muted") {
+        bool muted = false;
+        if (!parse_flag(next_field(c), muted)) return LineKind::BAD;
+        scores.muted = muted;
+        scores.muted_extra = rest(c);
+        return LineKind::KNOWN;
+    }
+    return LineKind::UNKNOWN;
+}
+
+// "volley scores MAJOR.MINOR"
+bool parse_header(const char* start, const char* end, int& major, int& minor) {
+    const std::size_t n = std::strlen(HEADER);
+    if (static_cast<std::size_t>(end - start) <= n || std::strncmp(start, HEADER, n) != 0) return false;
+    const std::string_view version(start + n, static_cast<std::size_t>(end - start) - n);
+    const std::size_t dot = version.find('.');
+    int64_t a = 0, b = 0;
+    if (dot == std::string_view::npos || !parse_count(version.substr(0, dot), 9999, a) ||
+        !parse_count(version.substr(dot + 1), 9999, b))
+        return false;
+    major = static_cast<int>(a);
+    minor = static_cast<int>(b);
+    return true;
+}
+
+std::string join(const std::string& directory, const char* name) {
+    if (!directory.empty() && directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+enum class FileState { MISSING, READ, UNREADABLE, TOO_LARGE };
+
+// The whole file, or why not.
+FileState read_whole(const std::string& path, std::string& text, int& error) {
+    text.clear();
+    error = 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        // A directory on the way that is missing or is a file: nothing
+        // there yet, and saving will tell why it cannot make one.
+        return error == ENOENT || error == ENOTDIR ? FileState::MISSING : FileState::UNREADABLE;
+    }
+    FileState state = FileState::READ;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        state = FileState::UNREADABLE;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        state = FileState::UNREADABLE;
+    } else if (static_cast<uint64_t>(st.st_size) > SCORES_MAX_BYTES) {
+        state = FileState::TOO_LARGE;
+    } else {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = errno;
+                state = FileState::UNREADABLE;
+                break;
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > SCORES_MAX_BYTES) {
+                state = FileState::TOO_LARGE;
+                break;
+            }
+        }
+    }
+    close(fd);
+    return state;
+}
+
+// Why a file is left as it is, or an empty string when it may be written.
+std::string refusal(FileState state, int error, const ScoresParse& parse) {
+    char line[160];
+    switch (state) {
+    case FileState::UNREADABLE:
+        return std::string("cannot be read (") + std::strerror(error) + ")";
+    case FileState::TOO_LARGE:
+        std::snprintf(line, sizeof line, "is larger than %zu bytes, too large for a scores file", SCORES_MAX_BYTES);
+        return line;
+    case FileState::MISSING:
+        return {};
+    case FileState::READ:
+        break;
+    }
+    if (parse.status == ScoresText::NEWER_MAJOR) {
+        std::snprintf(line, sizeof line, "is from a newer version of the game (format %d.%d)", parse.major,
+                      parse.minor);
+        return line;
+    }
+    if (parse.status == ScoresText::NOT_SCORES) return "is not a scores file (no \"volley scores\" first line)";
+    return {};
+}
+
+bool make_directories(const std::string& directory, int& error) {
+    std::string partial;
+    std::size_t from = 0;
+    while (from <= directory.size()) {
+        std::size_t slash = directory.find('/', from);
+        if (slash == std::string::npos) slash = directory.size();
+        partial = directory.substr(0, slash);
+        from = slash + 1;
+        if (partial.empty() || partial.back() == '/') continue;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    struct stat st {};
+    if (stat(directory.c_str(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A temporary file beside the target, flushed to the disk, then renamed
+// over it: the old file stays whole until the new one is complete.
+bool write_atomically(const std::string& directory, const std::string& path, const std::string& text, int& error) {
+    if (!make_directories(directory, error)) return false;
+    std::string temporary = join(directory, SCORES_FILE) + ".new-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    bool ok = write_all(fd, text) && fsync(fd) == 0;
+    if (!ok) error = errno;
+    if (close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the directory.
+    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// Tells a failure to save once per run.
+void report_once(BestScores& scores, const std::string& message) {
+    if (scores.reported) return;
+    scores.reported = true;
+    std::fprintf(stderr, "volley: %s; this run's best scores are not saved\n", message.c_str());
+}
+
+}  // namespace
+
+std::string scores_directory(const char* volley_data_home, const char* xdg_data_home, const char* home) {
+    if (volley_data_home && *volley_data_home) return without_trailing_slashes(volley_data_home);
+    if (xdg_data_home && xdg_data_home[0] == '/') return join(without_trailing_slashes(xdg_data_home), "volley");
+    if (home && *home) return join(without_trailing_slashes(home), ".local/share/volley");
+    return {};
+}
+
+std::string scores_directory() {
+    return scores_directory(std::getenv("VOLLEY_DATA_HOME"), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::string scores_path(const BestScores& scores) { return join(scores.directory, SCORES_FILE); }
+
+ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t size) {
+    ScoresParse result{ScoresText::READ, SCORES_MAJOR, SCORES_MINOR, 0, 0};
+    const char* end = text + size;
+    const char* p = text;
+    int number = 0;
+    bool header_seen = false;
+    bool any_line = false;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* line_end = nl ? nl : end;
+        const char* content_end = line_end;
+        if (content_end > p && content_end[-1] == '\r') --content_end;
+        const std::string raw(p, static_cast<std::size_t>(line_end - p));
+        const char* start = p;
+        p = nl ? nl + 1 : end;
+        ++number;
+
+        Cursor probe{start, content_end};
+        if (next_field(probe).empty()) continue;  // blank line
+        any_line = true;
+        if (!header_seen && number == 1) {
+            int major = 0, minor = 0;
+            if (parse_header(start, content_end, major, minor) && major >= SCORES_MAJOR) {
+                header_seen = true;
+                result.major = major;
+                result.minor = minor;
+                if (major > SCORES_MAJOR) {
+                    result.status = ScoresText::NEWER_MAJOR;
+                    return result;
+                }
+                scores.minor = std::max(scores.minor, minor);
+                continue;
+            }
+            result.status = ScoresText::NOT_SCORES;
+        }
+        const LineKind kind = parse_line(scores, start, content_end);
+        if (kind == LineKind::KNOWN) continue;
+        keep_line(scores.kept, raw);
+        // Lines a newer minor version added are expected; any other line
+        // this version should have understood is counted as bad.
+        if (kind == LineKind::BAD || !header_seen || result.minor <= SCORES_MINOR) {
+            if (result.bad_lines++ == 0) result.first_bad_line = number;
+        }
+    }
+    if (!any_line) result.status = ScoresText::EMPTY;
+    else if (!header_seen) result.status = ScoresText::NOT_SCORES;
+    return result;
+}
+
+std::string best_scores_text(const BestScores& scores) {
+    char number[48];
+    std::string out = HEADER;
+    std::snprintf(number, sizeof number, "%d.%d\n", SCORES_MAJOR, scores.minor);
+    out += number;
+    out += scores.muted ? "muted 1" : "muted 0";
+    if (!scores.muted_extra.empty()) out += " " + scores.muted_extra;
+    out += '\n';
+    for (const BestEntry& e : scores.levels) {
+        out += "level ";
+        append_name(out, e.level);
+        std::snprintf(number, sizeof number, " %d %d", static_cast<int>(e.best), e.won ? 1 : 0);
+        out += number;
+        if (!e.extra.empty()) out += " " + e.extra;
+        out += '\n';
+    }
+    for (const std::string& line : scores.kept) out += line + "\n";
+    return out;
+}
+
+void best_scores_load(BestScores& scores, const std::string& directory) {
+    scores = BestScores{};
+    scores.directory = directory;
+    if (directory.empty()) {
+        scores.read_only = true;
+        std::fprintf(stderr,
+                     "volley: no data directory (set VOLLEY_DATA_HOME, XDG_DATA_HOME or HOME); "
+                     "best scores last for this run only\n");
+        return;
+    }
+    const std::string path = scores_path(scores);
+    std::string text;
+    int error = 0;
+    const FileState state = read_whole(path, text, error);
+    ScoresParse parse{ScoresText::EMPTY, SCORES_MAJOR, SCORES_MINOR, 0, 0};
+    if (state == FileState::READ) parse = best_scores_parse(scores, text.data(), text.size());
+    const std::string why = refusal(state, error, parse);
+    if (!why.empty()) {
+        scores.read_only = true;
+        std::fprintf(stderr, "volley: %s %s; it is left as it is and this run's best scores are not saved\n",
+                     path.c_str(), why.c_str());
+    } else if (parse.bad_lines > 0) {
+        std::fprintf(stderr, "volley: %s: %d line%s not understood (the first is line %d); kept as %s\n",
+                     path.c_str(), parse.bad_lines, parse.bad_lines == 1 ? "" : "s", parse.first_bad_line,
+                     parse.bad_lines == 1 ? "it is" : "they are");
+    }
+}
+
+void best_scores_load(BestScores& scores) { best_scores_load(scores, scores_directory()); }
+
+const char* level_key(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+int32_t best_score(const BestScores& scores, const char* level) {
+    const BestEntry* e = find_entry(scores.levels, level_key(level));
+    return e ? e->best : NO_BEST;
+}
+
+bool level_ever_won(const BestScores& scores, const char* level) {
+    const BestEntry* e = find_entry(scores.levels, level_key(level));
+    return e && e->won;
+}
+
+bool best_scores_record(BestScores& scores, const char* level, int32_t score, bool won) {
+    const char* key = level_key(level);
+    if (*key == '\0') return false;
+    score = std::max<int32_t>(score, 0);
+    BestEntry* e = find_entry(scores.levels, key);
+    if (!e) {
+        scores.levels.push_back(BestEntry{key, score, won, {}});
+        scores.changed = true;
+        return score > 0;
+    }
+    const bool new_best = score > e->best;
+    if (new_best || (won && !e->won)) scores.changed = true;
+    if (new_best) e->best = score;
+    e->won = e->won || won;
+    return new_best;
+}
+
+bool best_scores_muted(const BestScores& scores) { return scores.muted; }
+
+void best_scores_set_muted(BestScores& scores, bool muted) {
+    if (muted == scores.muted) return;
+    scores.muted = muted;
+    scores.muted_changed = true;
+    scores.changed = true;
+}
+
+bool best_scores_save(BestScores& scores) {
+    if (!scores.changed) return true;
+    if (scores.read_only) return false;
+    const std::string path = scores_path(scores);
+
+    // Another game may have saved since this one loaded: start from what the
+    // file holds now and merge this run's bests into it.
+    BestScores merged{};
+    std::string text;
+    int error = 0;
+    const FileState state = read_whole(path, text, error);
+    ScoresParse parse{ScoresText::EMPTY, SCORES_MAJOR, SCORES_MINOR, 0, 0};
+    if (state == FileState::READ) parse = best_scores_parse(merged, text.data(), text.size());
+    const std::string why = refusal(state, error, parse);
+    if (!why.empty()) {
+        scores.read_only = true;
+        report_once(scores, path + " " + why + " now, so it is left as it is");
+        return false;
+    }
+    for (const BestEntry& e : scores.levels) merge_entry(merged.levels, e);
+    for (const std::string& line : scores.kept) keep_line(merged.kept, line);
+    if (scores.muted_changed) {
+        merged.muted = scores.muted;
+        merged.muted_extra = scores.muted_extra;
+    }
+    merged.minor = std::max(merged.minor, scores.minor);
+
+    if (!write_atomically(scores.directory, path, best_scores_text(merged), error)) {
+        report_once(scores, "cannot write " + path + " (" + std::strerror(error) + ")");
+        return false;
+    }
+    scores.levels = std::move(merged.levels);
+    scores.kept = std::move(merged.kept);
+    scores.muted = merged.muted;
+    scores.muted_extra = std::move(merged.muted_extra);
+    scores.minor = merged.minor;
+    scores.changed = false;
+    scores.muted_changed = false;
+    return true;
+}

@@ -1,0 +1,401 @@
+// Best scores and the mute setting kept between runs: the file's round trip,
+// damaged and foreign files, directories that cannot be written, atomic
+// replacement and where the file lives.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "best_scores.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> names_in(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(directory)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// Runs f and returns what it wrote on standard error; it must write nothing
+// on standard output.
+template <typename F>
+std::string stderr_of(F f) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    return err;
+}
+
+BestScores loaded(const std::string& directory) {
+    BestScores s;
+    best_scores_load(s, directory);
+    return s;
+}
+
+}  // namespace
+
+TEST(BestScores, RoundTripThroughANewDirectory) {
+    TempDir tmp;
+    const std::string dir = (tmp.path / "deep" / "er" / "volley").string();
+    BestScores s;
+    EXPECT_EQ(stderr_of([&] { best_scores_load(s, dir); }), "") << "no file yet is no problem";
+    EXPECT_FALSE(fs::exists(dir)) << "loading creates nothing";
+
+    EXPECT_TRUE(best_scores_record(s, "data/level_1_scouts", 86, true));
+    EXPECT_TRUE(best_scores_record(s, "level_2_convoy", 30, false));
+    EXPECT_TRUE(best_scores_record(s, "my levels/odd name 100%", 7, true));
+    best_scores_set_muted(s, true);
+    EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); }), "");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"scores"}) << "no temporary file is left behind";
+
+    // Read by a person: a version line, the setting, one line per level.
+    EXPECT_EQ(read_file(fs::path(dir) / "scores"),
+              "volley scores 1.0\n"
+              "muted 1\n"
+              "level level_1_scouts 86 1\n"
+              "level level_2_convoy 30 0\n"
+              "level odd%20name%20100%25 7 1\n");
+
+    BestScores again;
+    EXPECT_EQ(stderr_of([&] { best_scores_load(again, dir); }), "");
+    EXPECT_EQ(best_score(again, "level_1_scouts"), 86);
+    EXPECT_EQ(best_score(again, "other/place/level_1_scouts"), 86) << "only the file name counts";
+    EXPECT_TRUE(level_ever_won(again, "level_1_scouts"));
+    EXPECT_EQ(best_score(again, "level_2_convoy"), 30);
+    EXPECT_FALSE(level_ever_won(again, "level_2_convoy"));
+    EXPECT_EQ(best_score(again, "odd name 100%"), 7);
+    EXPECT_EQ(best_score(again, "level_3_swarm"), NO_BEST);
+    EXPECT_FALSE(level_ever_won(again, "level_3_swarm"));
+    EXPECT_TRUE(best_scores_muted(again));
+}
+
+TEST(BestScores, NewBestOnlyAboveThePreviousOne) {
+    struct Case {
+        std::optional<int32_t> before;  // earlier best, none for a level never finished
+        bool won_before;
+        int32_t score;
+        bool won;
+        bool new_best;
+        int32_t best_after;
+        bool won_after;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, 12, false, true, 12, false},
+        {std::nullopt, false, 0, false, false, 0, false},  // finished, but nothing to beat with 0
+        {std::nullopt, false, -5, true, false, 0, true},
+        {40, false, 41, false, true, 41, false},
+        {40, false, 40, true, false, 40, true},  // equal is not a new best; won is kept
+        {40, true, 10, false, false, 40, true},  // a lost run never unsets won
+        {0, false, 1, false, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "before " << c.before.value_or(NO_BEST) << ", score " << c.score);
+        BestScores s;
+        if (c.before) best_scores_record(s, "lv", *c.before, c.won_before);
+        EXPECT_EQ(best_scores_record(s, "lv", c.score, c.won), c.new_best);
+        EXPECT_EQ(best_score(s, "lv"), c.best_after);
+        EXPECT_EQ(level_ever_won(s, "lv"), c.won_after);
+    }
+}
+
+TEST(BestScores, SavesOnlyWhenSomethingChanged) {
+    TempDir tmp;
+    const std::string dir = tmp.path.string();
+    BestScores s = loaded(dir);
+    EXPECT_TRUE(best_scores_save(s));
+    EXPECT_FALSE(fs::exists(tmp.path / "scores")) << "nothing recorded, nothing written";
+    best_scores_record(s, "a", 10, false);
+    ASSERT_TRUE(best_scores_save(s));
+    write_file(tmp.path / "scores", "volley scores 1.0\nlevel a 99 0\n");
+    best_scores_record(s, "a", 5, false);  // neither a best nor a first win
+    best_scores_set_muted(s, false);       // as it was
+    EXPECT_TRUE(best_scores_save(s));
+    EXPECT_EQ(read_file(tmp.path / "scores"), "volley scores 1.0\nlevel a 99 0\n");
+}
+
+TEST(BestScores, WhatANewerMinorVersionAddedIsKept) {
+    TempDir tmp;
+    const std::string newer =
+        "volley scores 1.4\n"
+        "muted 1 volume=3\n"
+        "level a 10 0 stars=2 time=31.5\n"
+        "medals a gold\n";
+    write_file(tmp.path / "scores", newer);
+    BestScores s;
+    EXPECT_EQ(stderr_of([&] { best_scores_load(s, tmp.path.string()); }), "") << "expected lines are not complaints";
+    EXPECT_EQ(best_score(s, "a"), 10);
+    EXPECT_TRUE(best_scores_muted(s));
+    EXPECT_TRUE(best_scores_record(s, "a", 20, true));
+    ASSERT_TRUE(best_scores_save(s));
+    EXPECT_EQ(read_file(tmp.path / "scores"),
+              "volley scores 1.4\n"
+              "muted 1 volume=3\n"
+              "level a 20 1 stars=2 time=31.5\n"
+              "medals a gold\n");
+}
+
+TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
+    TempDir tmp;
+    const std::vector<std::string> bad = {
+        "level b x 1",          "level c 5 2", "level %zz 3 1", "level d 99999999999 1",
+        "level e 4",            "frobnicate",  "muted yes",     std::string("lev\0el f 2 1", 12),
+        "level %00null 5 1",
+    };
+    std::string text = "volley scores 1.0\nlevel a 50 1\n\n";
+    for (const std::string& line : bad) text += line + "\n";
+    text += "level g 7 0\r\n";  // a line ending from another system is fine
+    write_file(tmp.path / "scores", text);
+
+    BestScores s;
+    const std::string err = stderr_of([&] { best_scores_load(s, tmp.path.string()); });
+    EXPECT_EQ(count_lines(err), 1) << err;
+    EXPECT_NE(err.find("9 lines not understood (the first is line 4)"), std::string::npos) << err;
+    EXPECT_NE(err.find((tmp.path / "scores").string()), std::string::npos) << err;
+    EXPECT_EQ(best_score(s, "a"), 50);
+    EXPECT_EQ(best_score(s, "g"), 7);
+    EXPECT_EQ(best_score(s, "c"), NO_BEST);
+
+    best_scores_record(s, "a", 60, false);
+    best_scores_record(s, "h", 3, false);
+    EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); }), "");
+    const std::string saved = read_file(tmp.path / "scores");
+    for (const std::string& line : bad) EXPECT_NE(saved.find(line + "\n"), std::string::npos) << line;
+    BestScores again;
+    EXPECT_EQ(count_lines(stderr_of([&] { best_scores_load(again, tmp.path.string()); })), 1) << "told at each start";
+    EXPECT_EQ(best_score(again, "a"), 60);
+    EXPECT_TRUE(level_ever_won(again, "a"));
+    EXPECT_EQ(best_score(again, "g"), 7);
+    EXPECT_EQ(best_score(again, "h"), 3);
+}
+
+// Files this version cannot fully understand: told once, what could be read
+// is used, and the file is never written over.
+TEST(BestScores, FilesNotUnderstoodAreLeftAlone) {
+    struct Case {
+        const char* what;
+        std::string content;  // empty: "scores" is a directory
+        int32_t best_of_a;
+        const char* told;
+    };
+    const char binary[] = "\x7f" "ELF\0\x01\x02\nlevel\0\xff\n";
+    const Case cases[] = {
+        {"newer major version", "volley scores 2.0\nlevel a 50 1\n", NO_BEST, "newer version of the game (format 2.0)"},
+        {"no version line", "level a 50 1\nsomething else\n", 50, "not a scores file"},
+        {"older than any version", "volley scores 0.9\nlevel a 50 1\n", 50, "not a scores file"},
+        {"binary", std::string(binary, sizeof binary - 1), NO_BEST, "not a scores file"},
+        {"too large", "volley scores 1.0\nlevel a 50 1\n" + std::string(SCORES_MAX_BYTES, '#'), NO_BEST,
+         "too large"},
+        {"a directory", "", NO_BEST, "cannot be read (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path file = tmp.path / "scores";
+        if (c.content.empty()) {
+            fs::create_directory(file);
+            tmp.touch("scores/inside");
+        } else {
+            write_file(file, c.content);
+        }
+        BestScores s;
+        const std::string err = stderr_of([&] { best_scores_load(s, tmp.path.string()); });
+        EXPECT_EQ(count_lines(err), 1) << err;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        EXPECT_EQ(best_score(s, "a"), c.best_of_a);
+
+        // The game plays on with this run's bests in memory.
+        EXPECT_TRUE(best_scores_record(s, "a", 90, true));
+        best_scores_set_muted(s, true);
+        EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "") << "told once, at start-up";
+        EXPECT_EQ(best_score(s, "a"), 90);
+        if (c.content.empty()) {
+            EXPECT_EQ(names_in(file), std::vector<std::string>{"inside"});
+        } else {
+            EXPECT_TRUE(read_file(file) == c.content) << "the file is unchanged";
+        }
+        EXPECT_EQ(names_in(tmp.path), std::vector<std::string>{"scores"});
+    }
+}
+
+TEST(BestScores, AFileThatTurnsForeignBeforeSavingIsLeftAlone) {
+    TempDir tmp;
+    BestScores s = loaded(tmp.path.string());
+    best_scores_record(s, "a", 5, false);
+    const std::string newer = "volley scores 3.1\nwhatever\n";
+    write_file(tmp.path / "scores", newer);  // another, newer game saved meanwhile
+    const std::string err = stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); });
+    EXPECT_EQ(count_lines(err), 1) << err;
+    best_scores_record(s, "a", 6, false);
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "");
+    EXPECT_EQ(read_file(tmp.path / "scores"), newer);
+}
+
+TEST(BestScores, AnEmptyFileIsAFreshStart) {
+    TempDir tmp;
+    write_file(tmp.path / "scores", "\n\n");
+    BestScores s;
+    EXPECT_EQ(stderr_of([&] { best_scores_load(s, tmp.path.string()); }), "");
+    best_scores_record(s, "a", 5, false);
+    EXPECT_TRUE(best_scores_save(s));
+    EXPECT_EQ(best_score(loaded(tmp.path.string()), "a"), 5);
+}
+
+// A file where the directory should be stops every write, also for root.
+TEST(BestScores, UnwritableDirectoryIsToldOnceAndRetried) {
+    TempDir tmp;
+    tmp.touch("blocker");
+    const std::string dir = (tmp.path / "blocker" / "volley").string();
+    BestScores s;
+    EXPECT_EQ(stderr_of([&] { best_scores_load(s, dir); }), "");
+    EXPECT_TRUE(best_scores_record(s, "a", 5, false));
+    std::string err = stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); });
+    EXPECT_EQ(count_lines(err), 1) << err;
+    EXPECT_NE(err.find("cannot write " + dir + "/scores (Not a directory)"), std::string::npos) << err;
+
+    EXPECT_TRUE(best_scores_record(s, "a", 8, true));
+    best_scores_set_muted(s, true);
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "") << "no second message";
+    EXPECT_EQ(best_score(s, "a"), 8);
+
+    fs::remove(tmp.path / "blocker");
+    EXPECT_TRUE(best_scores_save(s)) << "the next change is saved once the way is clear";
+    BestScores again = loaded(dir);
+    EXPECT_EQ(best_score(again, "a"), 8);
+    EXPECT_TRUE(best_scores_muted(again));
+}
+
+// The file system refuses the new file part way (a file size limit, which
+// holds for root too): the old file stays whole and no temporary is left.
+TEST(BestScores, AFailedWriteKeepsTheOldFile) {
+    TempDir tmp;
+    const std::string dir = tmp.path.string();
+    BestScores s = loaded(dir);
+    best_scores_record(s, "a", 5, true);
+    ASSERT_TRUE(best_scores_save(s));
+    const std::string before = read_file(tmp.path / "scores");
+
+    for (int i = 0; i < 200; ++i) best_scores_record(s, ("level_" + std::to_string(i)).c_str(), i + 1, false);
+    best_scores_record(s, "a", 50, true);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 2048;  // the new file is longer, the one message shorter
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = true;
+    const std::string err = stderr_of([&] { saved = best_scores_save(s); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(count_lines(err), 1) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(read_file(tmp.path / "scores"), before);
+    EXPECT_EQ(names_in(tmp.path), std::vector<std::string>{"scores"});
+    EXPECT_EQ(best_score(loaded(dir), "a"), 5);
+
+    ASSERT_TRUE(best_scores_save(s));
+    BestScores again = loaded(dir);
+    EXPECT_EQ(best_score(again, "a"), 50);
+    EXPECT_EQ(best_score(again, "level_199"), 200);
+}
+
+// Two games open at once: each save merges what the other saved.
+TEST(BestScores, TwoRunningGamesDoNotLoseEachOthersBests) {
+    TempDir tmp;
+    const std::string dir = tmp.path.string();
+    BestScores one = loaded(dir), two = loaded(dir);
+    best_scores_record(one, "a", 10, false);
+    best_scores_set_muted(one, true);
+    ASSERT_TRUE(best_scores_save(one));
+    best_scores_record(two, "a", 7, true);
+    best_scores_record(two, "b", 20, false);
+    ASSERT_TRUE(best_scores_save(two));
+    EXPECT_TRUE(best_scores_muted(two)) << "the other game's setting is taken, not undone";
+    EXPECT_EQ(best_score(two, "a"), 10);
+
+    BestScores three = loaded(dir);
+    EXPECT_EQ(best_score(three, "a"), 10);
+    EXPECT_TRUE(level_ever_won(three, "a"));
+    EXPECT_EQ(best_score(three, "b"), 20);
+    EXPECT_TRUE(best_scores_muted(three));
+}
+
+TEST(BestScores, WhereTheFileLives) {
+    struct Case {
+        const char *volley, *xdg, *home, *expected;
+    };
+    const Case cases[] = {
+        {"/v/d", "/x", "/h", "/v/d"},
+        {"/v/d/", nullptr, nullptr, "/v/d"},
+        {"", "/x", "/h", "/x/volley"},
+        {nullptr, "/x/", "/h", "/x/volley"},
+        {nullptr, "relative/x", "/h", "/h/.local/share/volley"},
+        {nullptr, "", "/h/", "/h/.local/share/volley"},
+        {nullptr, nullptr, "/h", "/h/.local/share/volley"},
+        {nullptr, "relative", "", ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.volley ? c.volley : "(unset)") << " " << (c.xdg ? c.xdg : "(unset)")
+                                        << " " << (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(scores_directory(c.volley, c.xdg, c.home), c.expected);
+    }
+}
+
+TEST(BestScores, TheEnvironmentChoosesTheDirectory) {
+    const char* kept = std::getenv("VOLLEY_DATA_HOME");
+    const std::string saved = kept ? kept : "";
+    ASSERT_FALSE(saved.empty()) << "the suites run with a private data home";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved_xdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    unsetenv("VOLLEY_DATA_HOME");
+    setenv("XDG_DATA_HOME", "/nowhere/xdg", 1);
+    EXPECT_EQ(scores_directory(), "/nowhere/xdg/volley");
+    setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
+    EXPECT_EQ(scores_directory(), saved);
+    if (saved_xdg)
+        setenv("XDG_DATA_HOME", saved_xdg->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(BestScores, NowhereToKeepThemIsToldOnce) {
+    BestScores s;
+    std::string err = stderr_of([&] { best_scores_load(s, ""); });
+    EXPECT_EQ(count_lines(err), 1) << err;
+    EXPECT_TRUE(best_scores_record(s, "a", 3, false));
+    best_scores_set_muted(s, true);
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "");
+    EXPECT_EQ(best_score(s, "a"), 3);
+    EXPECT_TRUE(best_scores_muted(s));
+}
