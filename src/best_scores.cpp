@@ -80,9 +80,11 @@ void append_name(std::string& out, const std::string& name) {
     }
 }
 
+// A name never holds a zero byte: no C string could look it up.
 bool decode_name(std::string_view field, std::string& name) {
     name.clear();
     for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\0') return false;
         if (field[i] != '%') {
             name += field[i];
             continue;
@@ -347,7 +349,7 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* line_end = nl ? nl : end;
         const char* content_end = line_end;
-        if (content_end > p && content_end[-1] == '\r') --content_end;
+        while (content_end > p && content_end[-1] == '\r') --content_end;  // line ends of other systems
         const std::string raw(p, static_cast<std::size_t>(line_end - p));
         const char* start = p;
         p = nl ? nl + 1 : end;

@@ -168,7 +168,7 @@ TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
     const std::vector<std::string> bad = {
         "level b x 1",          "level c 5 2", "level %zz 3 1", "level d 99999999999 1",
         "level e 4",            "frobnicate",  "muted yes",     std::string("lev\0el f 2 1", 12),
-        "level %00null 5 1",
+        "level %00null 5 1",    std::string("level na\0me 5 1", 15),
     };
     std::string text = "volley scores 1.0\nlevel a 50 1\n\n";
     for (const std::string& line : bad) text += line + "\n";
@@ -178,7 +178,7 @@ TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
     BestScores s;
     const std::string err = stderr_of([&] { best_scores_load(s, tmp.path.string()); });
     EXPECT_EQ(count_lines(err), 1) << err;
-    EXPECT_NE(err.find("9 lines not understood (the first is line 4)"), std::string::npos) << err;
+    EXPECT_NE(err.find("10 lines not understood (the first is line 4)"), std::string::npos) << err;
     EXPECT_NE(err.find((tmp.path / "scores").string()), std::string::npos) << err;
     EXPECT_EQ(best_score(s, "a"), 50);
     EXPECT_EQ(best_score(s, "g"), 7);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "best_scores.h"
 #include "config.h"
 #include "count_allocations.h"
 #include "game.h"
@@ -178,6 +179,24 @@ TEST_F(NoAlloc, MenuFramesWhileTurningAndExploding) {
     EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
     free_menu(sprites, nsprites);
     free_alphabet();
+}
+
+// What a level's frames read of the kept bests, for the shown best score.
+TEST(NoAllocBestScores, LookingUpABest) {
+    BestScores scores;
+    for (int i = 0; i < 64; ++i)
+        best_scores_record(scores, ("data/a_rather_long_level_name_" + std::to_string(i)).c_str(), i, i % 2 == 0);
+    int32_t sum = 0;
+    int won = 0;
+    const uint64_t before = allocation_count();
+    for (int round = 0; round < 100; ++round) {
+        sum += best_score(scores, "data/a_rather_long_level_name_63");
+        sum += best_score(scores, "never_played");
+        won += level_ever_won(scores, "other/dir/a_rather_long_level_name_62");
+    }
+    EXPECT_EQ(allocation_count() - before, 0u);
+    EXPECT_EQ(sum, 100 * (63 + NO_BEST));
+    EXPECT_EQ(won, 100);
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ SLOW=${E2E_SLOW:-1}
 # and their allocations cannot be told from the game's: leaks are checked in
 # the dummy-driver runs instead.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# Best scores and settings of these runs are kept here, never in the real
+# home.
+export VOLLEY_DATA_HOME=$ART/data_home
 # Variables for the game's environment (NAME=VALUE) and a wrapper command
 # (valgrind); both empty for a plain run.
 GAME_ENV=()

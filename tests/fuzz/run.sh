@@ -9,7 +9,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-20}
 JOBS=${FUZZ_JOBS:-$(nproc)}
-TARGETS="figure transform level level_list"
+TARGETS="figure transform level level_list best_scores"
 
 cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target $(for t in $TARGETS; do printf 'fuzz_%s ' "$t"; done)
@@ -18,6 +18,8 @@ cmake --build "$BUILD" -j "$JOBS" --target $(for t in $TARGETS; do printf 'fuzz_
 # a scratch directory that holds the small sprite file the seeds refer to.
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/volley_fuzz.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+# Nothing here may touch the player's own best scores.
+export VOLLEY_DATA_HOME="$WORK/data_home"
 cp "$ROOT/tests/fuzz/s.fig" "$WORK/"
 mkdir -p "$BUILD/artifacts"
 
