@@ -157,7 +157,8 @@ LineKind parse_line(BestScores& scores, const char* start, const char* end) {
 bool parse_header(const char* start, const char* end, int& major, int& minor) {
     const std::size_t n = std::strlen(HEADER);
     if (static_cast<std::size_t>(end - start) <= n || std::strncmp(start, HEADER, n) != 0) return false;
-    const std::string_view version(start + n, static_cast<std::size_t>(end - start) - n);
+    std::string_view version(start + n, static_cast<std::size_t>(end - start) - n);
+    while (!version.empty() && blank(version.back())) version.remove_suffix(1);
     const std::size_t dot = version.find('.');
     int64_t a = 0, b = 0;
     if (dot == std::string_view::npos || !parse_count(version.substr(0, dot), 9999, a) ||
@@ -184,7 +185,8 @@ enum class FileState { MISSING, READ, UNREADABLE, TOO_LARGE };
 FileState read_whole(const std::string& path, std::string& text, int& error) {
     text.clear();
     error = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a pipe left in its place; a regular file reads as usual.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         // A directory on the way that is missing or is a file: nothing

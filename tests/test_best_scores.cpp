@@ -3,6 +3,7 @@
 // replacement and where the file lives.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -170,7 +171,7 @@ TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
         "level e 4",            "frobnicate",  "muted yes",     std::string("lev\0el f 2 1", 12),
         "level %00null 5 1",    std::string("level na\0me 5 1", 15),
     };
-    std::string text = "volley scores 1.0\nlevel a 50 1\n\n";
+    std::string text = "volley scores 1.0 \t\nlevel a 50 1\n\n";  // blanks after the version are fine
     for (const std::string& line : bad) text += line + "\n";
     text += "level g 7 0\r\n";  // a line ending from another system is fine
     write_file(tmp.path / "scores", text);
@@ -215,12 +216,15 @@ TEST(BestScores, FilesNotUnderstoodAreLeftAlone) {
         {"too large", "volley scores 1.0\nlevel a 50 1\n" + std::string(SCORES_MAX_BYTES, '#'), NO_BEST,
          "too large"},
         {"a directory", "", NO_BEST, "cannot be read (Is a directory)"},
+        {"a pipe", "", NO_BEST, "cannot be read (Invalid argument)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         const fs::path file = tmp.path / "scores";
-        if (c.content.empty()) {
+        if (std::string(c.what) == "a pipe") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else if (c.content.empty()) {
             fs::create_directory(file);
             tmp.touch("scores/inside");
         } else {
@@ -237,7 +241,9 @@ TEST(BestScores, FilesNotUnderstoodAreLeftAlone) {
         best_scores_set_muted(s, true);
         EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "") << "told once, at start-up";
         EXPECT_EQ(best_score(s, "a"), 90);
-        if (c.content.empty()) {
+        if (std::string(c.what) == "a pipe") {
+            EXPECT_TRUE(fs::is_fifo(file));
+        } else if (c.content.empty()) {
             EXPECT_EQ(names_in(file), std::vector<std::string>{"inside"});
         } else {
             EXPECT_TRUE(read_file(file) == c.content) << "the file is unchanged";
