@@ -6,6 +6,12 @@
 
 #include "level.h"
 
+// A suite started by hand, outside ctest, also keeps its best scores in the
+// build tree's private data home, never in the player's.
+namespace {
+[[maybe_unused]] const int private_data_home = setenv("VOLLEY_DATA_HOME", VOLLEY_TEST_DATA_HOME, 0);
+}
+
 bool same(const Matrix& a, const Matrix& b) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
