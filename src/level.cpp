@@ -13,6 +13,7 @@
 #include "frames.h"
 #include "game.h"
 #include "hud.h"
+#include "level_records.h"
 #include "menu.h"
 #include "sprites.h"
 
@@ -584,11 +585,14 @@ int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int ha
     for (;;) {
         if (window_close_requested()) return -1;
         reset_level(level);
+        records_attempt();
         const int score = run_level(screen, level);
         if (window_close_requested()) return -1;
         std::printf("Score %i / %i\n", score, level.score);
         const bool won = score >= level.score;
+        records_result(score, level.score);
         play_result_level(screen, prefix, won ? "sucess" : "failure");
+        records_result_done();
         if (window_close_requested()) return -1;
         if (won) {
             if (has_next != 1) return 1;
@@ -612,6 +616,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
             free_level(level);
             continue;
         }
+        records_level(path);
         const int r = run_level_menu(screen, level, prefix, i < count - 1 ? 1 : 0);
         free_level(level);
         if (r != 0) return;

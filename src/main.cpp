@@ -9,6 +9,7 @@
 #include "config.h"
 #include "game.h"
 #include "level.h"
+#include "level_records.h"
 #include "menu.h"
 #include "pause_screen.h"
 #include "text.h"
@@ -116,6 +117,7 @@ SDL_Surface* make_sdl_surface(int width, int height) {
 int run_main(int argc, char** argv) {
     // Progress lines must show at once, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    records_open();
 
     if (argc < 2) {
         SDL_Surface* screen = make_sdl_surface(320, 240);
@@ -146,7 +148,11 @@ int run_main(int argc, char** argv) {
             return USAGE_STATUS;
         }
         SDL_Surface* screen = make_sdl_surface(320, 240);
-        run_level(screen, level);
+        records_level(argv[2]);
+        records_attempt();
+        const int score = run_level(screen, level);
+        if (!window_close_requested()) records_result(score, level.score);
+        records_result_done();
         free_level(level);
         close_display(screen);
         return 0;

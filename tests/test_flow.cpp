@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "best_scores.h"
 #include "level.h"
+#include "level_records.h"
 #include "support.h"
 
 namespace {
@@ -180,6 +182,33 @@ TEST_F(Flow, MissingResultLevelIsNotShown) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_level_menu(screen, level, "/nonexistent/", 0), 1);
     EXPECT_EQ(output(), lines({"Score 0 / 0", "Failed to open file: /nonexistent/sucess"}));
+}
+
+// Each finished level is kept in the player's records at once, under its
+// file name: the best score, and whether it was ever won.
+TEST_F(Flow, FinishedLevelsAreKeptInThePlayersRecords) {
+    TempDir home;
+    const char* before = std::getenv("VOLLEY_DATA_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("VOLLEY_DATA_HOME", home.path.c_str(), 1);
+    records_open();
+    push("aq");  // next level after the first, quit after the lost one
+    play_list({"level_one", "level_hard", "level_two"});
+    output();
+    BestScores kept;
+    best_scores_load(kept, home.path.string());
+    EXPECT_EQ(best_score(kept, "level_one"), 0);
+    EXPECT_TRUE(level_ever_won(kept, "level_one"));
+    EXPECT_EQ(best_score(kept, "level_hard"), 0);
+    EXPECT_FALSE(level_ever_won(kept, "level_hard"));
+    EXPECT_EQ(best_score(kept, "level_two"), NO_BEST);  // never played
+    EXPECT_EQ(best_score(kept, "sucess"), NO_BEST);     // result levels are not kept
+    if (before != nullptr) {
+        setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("VOLLEY_DATA_HOME");
+    }
+    records_open();
 }
 
 TEST_F(Flow, WindowCloseStopsTheFlowAtOnce) {

@@ -1,0 +1,22 @@
+// What the game flow tells the player's records: which level is played, how
+// it ended. The level's best goes on the heads-up display, a better score is
+// kept and saved at once, and the result screen learns whether it was a new
+// best. Also the mute setting, kept with the bests.
+#pragma once
+
+// Reads the player's records (at start-up, before the first level).
+void records_open();
+// The level about to be played, by the path it was read from.
+void records_level(const char* path);
+// An attempt at that level starts: its best goes on the display.
+void records_attempt();
+// The attempt ended with score of required: a better score is kept and
+// saved; the result screen that follows shows how it went. Returns whether
+// the score was a new best.
+bool records_result(int score, int required);
+// The result screen is over.
+void records_result_done();
+
+bool records_muted();
+// Switches the mute setting and keeps it for the next run; returns the new one.
+bool records_toggle_mute();
