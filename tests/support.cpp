@@ -21,6 +21,34 @@ bool same(const Matrix& a, const Matrix& b) {
 
 bool same(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
+namespace {
+
+uint32_t term(int64_t a, int64_t b) { return static_cast<uint32_t>((a * b) >> 16); }
+
+}  // namespace
+
+Matrix plain_mm(const Matrix& a, const Matrix& b) {
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            uint32_t sum = 0;
+            for (int k = 0; k < 4; ++k) sum += term(a.m[r][k], b.m[k][c]);
+            out.m[r][c] = static_cast<Fixed>(sum);
+        }
+    return out;
+}
+
+Point plain_mp(const Matrix& m, const Point& p) {
+    const int64_t in[4] = {p.x, p.y, p.z, p.w};
+    Fixed out[4];
+    for (int c = 0; c < 4; ++c) {
+        uint32_t sum = 0;
+        for (int k = 0; k < 4; ++k) sum += term(in[k], m.m[k][c]);
+        out[c] = static_cast<Fixed>(sum);
+    }
+    return Point{out[0], out[1], out[2], out[3]};
+}
+
 Matrix identity() {
     Matrix m;
     id(m);

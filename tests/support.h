@@ -19,6 +19,11 @@ constexpr Fixed F(double v) { return static_cast<Fixed>(v * 65536.0); }
 bool same(const Matrix& a, const Matrix& b);
 bool same(const Point& a, const Point& b);
 
+// Products written out term by term, as a check on the game's own: each
+// term a 64-bit product shifted right by 16, the sums wrapping in 32 bits.
+Matrix plain_mm(const Matrix& a, const Matrix& b);
+Point plain_mp(const Matrix& m, const Point& p);
+
 Matrix identity();
 Matrix translation(Fixed x, Fixed y, Fixed z);
 

@@ -83,6 +83,43 @@ TEST(Render, ExplodedCubeFramesStartIntactAndFollowTheChains) {
     free_figure(cube);
 }
 
+// Every frame k holds each line's recentred ends spun k times and drifted k
+// times, the chains stepped one product per frame.
+TEST(Render, EveryFrameIsItsChainsStepsOn) {
+    Figure cube = offset_cube();
+    Compound comp{};
+    explode(cube, comp);
+    ASSERT_EQ(comp.nmodels, 12);
+    struct Chain {
+        Matrix spin, drift, spin_step, drift_step;
+        Point ends[2];
+    };
+    std::vector<Chain> chains;
+    for (int l = 0; l < 12; ++l) {
+        const Model& m = comp.models[l];
+        ASSERT_EQ(m.nmatrices, 2);
+        chains.push_back({m.matrices[0], m.matrices[1], m.deltas[0], m.deltas[1], {m.figure.points[0], m.figure.points[1]}});
+    }
+
+    std::vector<Frame> frames(100);
+    render_compound(comp, frames.data(), 100);
+    for (int k = 0; k < 100; ++k) {
+        ASSERT_EQ(frames[k].nlines, 12) << k;
+        for (int l = 0; l < 12; ++l) {
+            Chain& c = chains[l];
+            for (int e = 0; e < 2; ++e) {
+                const Point want = plain_mp(c.drift, plain_mp(c.spin, c.ends[e]));
+                EXPECT_TRUE(same(frames[k].points[2 * l + e], want)) << "frame " << k << " line " << l << " end " << e;
+            }
+            c.spin = plain_mm(c.spin, c.spin_step);
+            c.drift = plain_mm(c.drift, c.drift_step);
+        }
+    }
+    free_compound(comp);
+    for (Frame& f : frames) free_frame(f);
+    free_figure(cube);
+}
+
 // A single horizontal segment at y = 50 from x = 20 to x = 200 with the
 // given depths; through identity matrices w stays 1.0, so the projected
 // depths are exactly z1 and z2.

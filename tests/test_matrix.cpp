@@ -117,6 +117,34 @@ TEST(Products, PointInPlaceEqualsSeparate) {
     EXPECT_EQ(sep.w, inplace.w);
 }
 
+// Points whose w is not 1.0 (after a projection, or as a caller passes them)
+// take the general path: every term, w's row included, is a full product.
+TEST(Products, PointWithAnyWInPlaceAndSeparate) {
+    Matrix m;
+    rotate(3000, 9000, 12000, 0, m);
+    m.m[3][0] = F(7.25);
+    m.m[3][1] = F(-3.5);
+    m.m[3][2] = F(40);
+    m.m[0][3] = F(0.125);
+    m.m[1][3] = F(-0.0625);
+    m.m[2][3] = 524;
+    m.m[3][3] = 13107;
+    const Point cases[] = {
+        {F(1.5), F(-2.25), F(3), F(1)},        {F(1.5), F(-2.25), F(3), F(0.5)},
+        {F(-20), F(11.75), F(-7.5), F(-2)},    {F(100), F(50), F(25), 0},
+        {F(0.3), F(0.7), F(-0.9), F(3.25)},    {0x7fff0000, -0x7fff0000, F(2), F(2)},
+    };
+    for (const Point& p : cases) {
+        SCOPED_TRACE(testing::Message() << "w " << p.w / 65536.0);
+        const Point want = plain_mp(m, p);
+        Point sep{}, inplace = p;
+        apply_mp(m, p, sep);
+        apply_mp(m, inplace, inplace);
+        EXPECT_TRUE(same(sep, want)) << sep.x << " " << sep.y << " " << sep.z << " " << sep.w;
+        EXPECT_TRUE(same(inplace, want)) << inplace.x << " " << inplace.y << " " << inplace.z << " " << inplace.w;
+    }
+}
+
 TEST(Projection, DivideAndZeroW) {
     Point p{F(200), F(100), F(50), F(0.5)};
     apply_w(p);

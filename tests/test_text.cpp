@@ -36,7 +36,8 @@ TEST_F(TextTest, GlyphIndexAndAdvance) {
     struct Case { char c; int glyph; Fixed advance; } cases[] = {
         {'a', 0, F(4.0)}, {'c', 2, F(3.5)}, {'f', 5, F(3.0)}, {'i', 8, F(2.0)}, {'k', 10, F(3.5)},
         {'l', 11, F(2.0)}, {'n', 13, F(3.5)}, {'s', 18, F(3.0)}, {'t', 19, F(2.5)}, {'z', 25, F(4.0)},
-        {'0', 26, F(4.0)}, {'9', 35, F(4.0)},
+        {'j', 9, F(3.0)}, {'r', 17, F(3.0)}, {'v', 21, F(3.0)}, {'x', 23, F(3.0)}, {'m', 12, F(4.0)},
+        {'w', 22, F(4.0)}, {'0', 26, F(4.0)}, {'9', 35, F(4.0)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(character_pos(c.c), c.glyph) << c.c;
