@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frames.h"
 #include "level.h"
 #include "menu.h"
 #include "support.h"
@@ -22,20 +25,38 @@ const std::string FONT = std::string(VOLLEY_SOURCE_DIR) + "/tests/fixtures/menu/
 
 // Input fed to the loops: events pushed once the screen has been flipped a given
 // number of times, so a test can answer a menu that only opens later in a flow.
+// The action, if any, runs just before its event is pushed.
 struct ScriptedEvent {
     unsigned flip;
     SDL_Event event;
+    std::function<void()> action = nullptr;
 };
 std::vector<ScriptedEvent> script;
 unsigned flips = 0;
 
+// A surface's pixels, row by row.
+using Picture = std::vector<Uint16>;
+void copy_picture(const SDL_Surface* s, Picture& p) {
+    const size_t w = static_cast<size_t>(s->w);
+    p.resize(w * static_cast<size_t>(s->h));
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(p.data() + static_cast<size_t>(y) * w, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
+                    w * sizeof(Uint16));
+}
+Picture first_shown;  // the picture of flip 1
+Picture shown;        // the picture of the latest flip
+
 }  // namespace
 
-// Stands in for SDL's flip (nothing to show on the dummy driver) and plays the script.
-int SDL_Flip(SDL_Surface*) {
+// Stands in for SDL's flip (nothing to show on the dummy driver): keeps the
+// picture and plays the script.
+int SDL_Flip(SDL_Surface* s) {
     ++flips;
+    copy_picture(s, shown);
+    if (flips == 1) first_shown = shown;
     for (auto it = script.begin(); it != script.end();) {
         if (it->flip <= flips) {
+            if (it->action) it->action();
             SDL_PushEvent(&it->event);
             it = script.erase(it);
         } else {
@@ -108,6 +129,8 @@ protected:
         script.clear();
         flips = 0;
         clear_window_close();
+        // A new display surface is not always black; every later frame starts cleared.
+        SDL_FillRect(screen, nullptr, 0);
     }
 };
 
@@ -194,6 +217,69 @@ TEST_F(MenuTest, KeyboardWheelStopsOneStepPastItsTarget) {
     EXPECT_EQ(m.run.wheel, 22008);
     EXPECT_EQ(m.run.step, 0);
     EXPECT_EQ(m.run.selection, 2);
+}
+
+// Each move runs to its stop, one step past the target, and stays there.
+TEST_F(MenuTest, WheelMovesRunToTheirStop) {
+    struct Case { const char* name; SDL_Event event; int frames; int32_t step, stop; } cases[] = {
+        {"key down", key_down(SDLK_DOWN), 84, -262, -22008},
+        {"stick up", button_down(0), 42, 524, 22008},
+        {"stick down", button_down(4), 42, -524, -22008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMenu m({"ab", "cd", "ef"});
+        push({c.event});
+        EXPECT_EQ(m.frames(c.frames - 1).first, MENU_GOES_ON);
+        EXPECT_EQ(m.run.wheel, c.stop - c.step);
+        EXPECT_EQ(m.run.step, c.step);
+        EXPECT_EQ(m.frames(1).first, MENU_GOES_ON);
+        EXPECT_EQ(m.run.wheel, c.stop);
+        EXPECT_EQ(m.frames(20).first, MENU_GOES_ON);
+        EXPECT_EQ(m.run.wheel, c.stop);
+        EXPECT_EQ(m.run.step, 0);
+    }
+}
+
+// The menu's view, put together here from its parts: the wheel's turn, depth
+// squashed to 0.7, the wheel 15 units away, the projection, and the view axis
+// on the screen point (60, 120).
+Matrix menu_view(int32_t wheel) {
+    Matrix turn, squash, away, projection, centre;
+    rotate(wheel, 0, 0, 0, turn);
+    scale(FIXED_ONE, FIXED_ONE, 45875, 0, squash);
+    translate(0, 0, F(15), 0, away);
+    perspective(90007, 93185, projection);
+    translate(F(60), F(120), 0, 0, centre);
+    return plain_mm(plain_mm(plain_mm(plain_mm(turn, squash), away), projection), centre);
+}
+
+// Every frame shown while the wheel turns and the letters explode is the
+// characters drawn through that view, bright at depth 0 and dark at 60.
+TEST_F(MenuTest, PictureIsTheWheelThroughTheMenuView) {
+    TestMenu m({"ab", "cd", "efg"});
+    push({key_down(SDLK_UP)});
+    script.push_back({60, key_down(SDLK_a)});
+    int compared = 0;
+    for (int f = 1; f <= 200; ++f) {
+        if (menu_run_frame(screen, m.run, nullptr) != MENU_GOES_ON) break;
+        ASSERT_EQ(flips, static_cast<unsigned>(f));
+        // The menu has cleared the screen after its flip: draw the same frame there again.
+        const Matrix view = menu_view(m.run.wheel);
+        for (int i = 0; i < m.nsprites; ++i) {
+            const Sprite& s = m.sprites[i];
+            ASSERT_NE(current_frame(s), nullptr);
+            Point lo{}, hi{};
+            draw_frame_fade_z(screen, s.matrix, view, *current_frame(s), lo, hi, 0, F(60));
+        }
+        Picture want;
+        copy_picture(screen, want);
+        SDL_FillRect(screen, nullptr, 0);
+        ASSERT_TRUE(want == shown) << "frame " << f << ", wheel " << m.run.wheel;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 159);
+    EXPECT_GT(std::count_if(first_shown.begin(), first_shown.end(), [](Uint16 p) { return p != 0; }), 40);
 }
 
 TEST_F(MenuTest, SelectReturnsInTheHundredthFrame) {
@@ -369,6 +455,63 @@ TEST_F(MenuTest, CampaignPathsUpToTheBufferSize) {
     EXPECT_EQ(campaign_menu(screen, prefix.c_str()), 0);
     EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()),
               std::vector<std::string>{"Path too long: " + prefix + too_long});
+}
+
+// Each item is the file's name without its kind: the menu shows the same
+// picture as one built from those texts.
+TEST_F(MenuTest, CampaignAndLevelItemsAreTheNamesWithoutTheirKind) {
+    struct Case {
+        const char* name;
+        int (*menu)(SDL_Surface*, const char*);
+        std::vector<std::string> files;
+        std::vector<const char*> items;
+    } cases[] = {
+        {"campaigns", campaign_menu, {"campaign_tic", "campaign_ab", "level_x"}, {"ab", "tic"}},
+        {"levels", level_menu, {"level_7", "level_xyz", "campaign_q"}, {"7", "xyz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const std::string& f : c.files) dir.touch(f);
+        flips = 0;
+        script.push_back({1, key_down(SDLK_q)});  // leave without a choice
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.menu(screen, dir.prefix().c_str()), 0);
+        EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()), std::vector<std::string>{});
+        ASSERT_EQ(flips, 100u);
+        const Picture seen = first_shown;
+
+        flips = 0;
+        TestMenu want(c.items);
+        ASSERT_EQ(want.frames(1).first, MENU_GOES_ON);
+        EXPECT_TRUE(first_shown == seen);
+        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](Uint16 p) { return p != 0; }), 20);
+    }
+}
+
+// A listed campaign that cannot be opened when chosen plays nothing, and the
+// main menu comes back. A dangling link fails to open for every user, root too.
+TEST_F(MenuTest, CampaignThatCannotBeOpenedPlaysNothing) {
+    TempDir dir;
+    dir.touch("campaign_gone");
+    const fs::path file = dir.path / "campaign_gone";
+    push({key_down(SDLK_a)});  // main menu: "select campaign"
+    // The campaign menu opens at flip 100, its file already listed.
+    script.push_back({100, key_down(SDLK_a), [&] {
+                          fs::remove(file);
+                          fs::create_symlink(dir.path / "nowhere", file);
+                      }});
+    // Back at the main menu (flip 200): "quit".
+    script.push_back({200, key_down(SDLK_UP)});
+    script.push_back({200, key_down(SDLK_a)});
+    script.push_back({300, quit_event()});  // should the flow go astray, end it instead of hanging
+    testing::internal::CaptureStdout();
+    menu(screen, dir.prefix().c_str());
+    const std::string path = dir.prefix() + "campaign_gone";
+    EXPECT_EQ(lines_of(testing::internal::GetCapturedStdout()),
+              (std::vector<std::string>{"0: select campaign", "Selected campaign: " + path,
+                                        "Failed to open file: " + path, "2: quit"}));
+    EXPECT_EQ(flips, 99u + 100u + 100u);
 }
 
 TEST_F(MenuTest, LevelMenuPlaysTheChosenFile) {
