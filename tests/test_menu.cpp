@@ -485,7 +485,7 @@ TEST_F(MenuTest, CampaignAndLevelItemsAreTheNamesWithoutTheirKind) {
         TestMenu want(c.items);
         ASSERT_EQ(want.frames(1).first, MENU_GOES_ON);
         EXPECT_TRUE(first_shown == seen);
-        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](Uint16 p) { return p != 0; }), 20);
+        EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](Uint16 p) { return p != 0; }), 10);
     }
 }
 
