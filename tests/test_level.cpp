@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,26 @@
 namespace {
 
 constexpr int STAGES = 2;
+
+// Lock-marker pixels of each frame shown, in order.
+std::vector<int> marker_pixels;
+
+}  // namespace
+
+// Stands in for SDL's flip (nothing to show on the dummy driver): counts the
+// frame's pixels in the lock markers' colour.
+int SDL_Flip(SDL_Surface* s) {
+    const Uint16 lock = static_cast<Uint16>(SDL_MapRGB(s->format, 0, 170, 0));
+    int n = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) n += row[x] == lock;
+    }
+    marker_pixels.push_back(n);
+    return 0;
+}
+
+namespace {
 
 // n cubes, sprite 0 owning the frames and the others sharing them, each with
 // a chain of two stages (placement, then a scale of 10), all invisible.
@@ -190,6 +211,67 @@ TEST_F(LevelLoop, LockingUsesTheCrosshairOfThePreviousFrame) {
     ASSERT_TRUE(frame());
     EXPECT_EQ(s.target_locked, 1);
     EXPECT_EQ(run.locks, 1);
+}
+
+// A lock made in a frame is marked from the next frame on; in the frame of the
+// release the marker is still drawn, before the shot.
+TEST_F(LevelLoop, LockMarkersFromTheFrameAfterTheLockToTheRelease) {
+    level = make_level(1, 100, 1);
+    add_change(level, 1, 0, 1, 0);
+    ASSERT_TRUE(level_run_start(run, level));
+    SDL_FillRect(screen, nullptr, 0);
+    marker_pixels.clear();
+    struct Step { const char* events; int locked; bool marked; } steps[] = {
+        {"", 0, false},   // shown at the end of the frame
+        {"", 0, false},
+        {"A", 1, false},  // locked
+        {"", 1, true},
+        {"a", 0, true},   // released: marked, then shot
+        {"", 0, false},
+    };
+    const Sprite& s = level.sprites[0];
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+        ASSERT_TRUE(frame(steps[i].events));
+        EXPECT_EQ(s.target_locked, steps[i].locked);
+        ASSERT_EQ(marker_pixels.size(), i + 1);
+        if (steps[i].marked) {
+            EXPECT_GT(marker_pixels[i], 40);  // the sides of a box some 20 pixels wide
+        } else {
+            EXPECT_EQ(marker_pixels[i], 0);
+        }
+    }
+    EXPECT_EQ(s.playing, 1);
+    EXPECT_EQ(run.total, 1);
+}
+
+// A locked sprite that a change hides keeps its lock, and is fired in the
+// first frame it is visible again while the fire control is up.
+TEST_F(LevelLoop, LockedSpriteHiddenByAChangeIsFiredWhenItIsBack) {
+    struct Case { const char* name; std::vector<std::string> script; int shot_in; } cases[] = {
+        {"released while hidden", {"", "A", "a", "", "", ""}, 5},
+        {"held again when it is back", {"", "A", "a", "A", "", "a", ""}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        level = make_level(1, 100, 1);
+        add_change(level, 1, 0, 1, 0);
+        add_change(level, 2, 0, 0, 0);  // hidden from frame 3
+        add_change(level, 4, 0, 1, 0);  // back from frame 5
+        ASSERT_TRUE(level_run_start(run, level));
+        const Sprite& s = level.sprites[0];
+        for (int f = 1; f <= static_cast<int>(c.script.size()); ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            ASSERT_TRUE(frame(c.script[static_cast<size_t>(f - 1)]));
+            const bool shot = f >= c.shot_in;
+            EXPECT_EQ(s.visible, f == 2 || f == 3 ? 0 : 1);  // as the changes at the frame's end leave it
+            EXPECT_EQ(s.target_locked, f >= 2 && !shot ? 1 : 0);
+            EXPECT_EQ(s.playing, shot ? 1 : 0);
+            EXPECT_EQ(run.total, shot ? 1 : 0);
+        }
+        free_level(level);
+        level = Level{};
+    }
 }
 
 TEST_F(LevelLoop, LockedSpritePassingTheCameraFreesItsPlace) {
