@@ -15,6 +15,26 @@ namespace {
 
 constexpr Fixed S = 131072;
 
+// Pixels with some red in them (sprite lines are grey; the crosshair and the
+// markers have no red) of each frame shown, in order.
+std::vector<int> grey_pixels;
+
+}  // namespace
+
+// Stands in for SDL's flip (nothing to show on the dummy driver): counts the
+// frame's sprite pixels.
+int SDL_Flip(SDL_Surface* s) {
+    int n = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) n += (row[x] & s->format->Rmask) != 0;
+    }
+    grey_pixels.push_back(n);
+    return 0;
+}
+
+namespace {
+
 Point pt(double x, double y) { return Point{F(x), F(y), 0, 0}; }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +233,35 @@ TEST_F(Demo, LockedCubePassingTheCameraFreesItsLock) {
     EXPECT_EQ(run.cubes[0].visible, 0);
     EXPECT_EQ(run.cubes[0].target_locked, 0);
     EXPECT_EQ(run.locks, 0);
+    demo_end(run);
+}
+
+// A cube that passes the camera is hidden but goes on falling, and is drawn
+// while its far side is still in front of the eye; once all of it is behind
+// the eye it starts a new fall from afar.
+TEST_F(Demo, CubePassingTheCameraKeepsFallingAndComesBack) {
+    DemoRun run{};
+    demo_start(run);
+    for (int i = 1; i < DEMO_CUBES; ++i) pin(run.cubes[i], 3000, 0, 500);  // off the screen
+    pin(run.cubes[0], 0, 0, 14, -2);
+    const Sprite& c = run.cubes[0];
+    SDL_FillRect(screen, nullptr, 0);
+    grey_pixels.clear();
+    for (int f = 1; f <= 24; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        ASSERT_TRUE(demo_frame(screen, run, nullptr));
+        EXPECT_EQ(c.msprites[0].m[3][2], F(14 - 2 * f));
+        EXPECT_EQ(c.visible, f <= 2 ? 1 : 0);  // the near side reaches the eye in frame 3
+        ASSERT_EQ(grey_pixels.size(), static_cast<size_t>(f));
+        if (f <= 11) {
+            EXPECT_GT(grey_pixels.back(), 40);  // the far side, 10 units behind the centre
+        }
+    }
+    ASSERT_TRUE(demo_frame(screen, run, nullptr));  // all of it behind the eye
+    EXPECT_EQ(c.visible, 1);
+    EXPECT_GE(c.msprites[0].m[3][2], F(500));
+    EXPECT_LE(c.msprites[0].m[3][2], F(999));
+    EXPECT_EQ(c.mdeltas[0].m[3][2], -32768);
     demo_end(run);
 }
 
