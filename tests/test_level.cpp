@@ -21,13 +21,14 @@ std::vector<int> marker_pixels;
 }  // namespace
 
 // Stands in for SDL's flip (nothing to show on the dummy driver): counts the
-// frame's pixels in the lock markers' colour.
+// frame's pixels in the lock markers' colour around the screen centre, clear
+// of the heads-up display along the edges.
 int SDL_Flip(SDL_Surface* s) {
     const Uint16 lock = static_cast<Uint16>(SDL_MapRGB(s->format, 0, 170, 0));
     int n = 0;
-    for (int y = 0; y < s->h; ++y) {
+    for (int y = 40; y < 200; ++y) {
         const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) n += row[x] == lock;
+        for (int x = 80; x < 240; ++x) n += row[x] == lock;
     }
     marker_pixels.push_back(n);
     return 0;
