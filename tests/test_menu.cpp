@@ -494,6 +494,7 @@ TEST_F(MenuTest, CampaignAndLevelItemsAreTheNamesWithoutTheirKind) {
 TEST_F(MenuTest, CampaignThatCannotBeOpenedPlaysNothing) {
     TempDir dir;
     dir.touch("campaign_gone");
+    dir.touch("campaign_kept");  // a campaign menu shown again would offer this one
     const fs::path file = dir.path / "campaign_gone";
     push({key_down(SDLK_a)});  // main menu: "select campaign"
     // The campaign menu opens at flip 100, its file already listed.
