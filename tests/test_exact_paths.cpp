@@ -19,31 +19,6 @@
 
 namespace {
 
-// The plain products, term by term, as the rounding rules state them.
-Fixed plain_term(Fixed a, Fixed b) { return static_cast<Fixed>((static_cast<int64_t>(a) * b) >> 16); }
-
-Matrix plain_mm(const Matrix& a, const Matrix& b) {
-    Matrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            uint32_t s = 0;
-            for (int k = 0; k < 4; ++k) s += static_cast<uint32_t>(plain_term(a.m[r][k], b.m[k][c]));
-            out.m[r][c] = static_cast<Fixed>(s);
-        }
-    return out;
-}
-
-Point plain_mp(const Matrix& m, const Point& p) {
-    const Fixed in[4] = {p.x, p.y, p.z, p.w};
-    Fixed out[4];
-    for (int c = 0; c < 4; ++c) {
-        uint32_t s = 0;
-        for (int k = 0; k < 4; ++k) s += static_cast<uint32_t>(plain_term(in[k], m.m[k][c]));
-        out[c] = static_cast<Fixed>(s);
-    }
-    return Point{out[0], out[1], out[2], out[3]};
-}
-
 class Shapes {
 public:
     explicit Shapes(uint32_t seed) : rng_(seed) {}
