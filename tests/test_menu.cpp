@@ -241,7 +241,7 @@ TEST_F(MenuTest, WheelMovesRunToTheirStop) {
     }
 }
 
-// The menu's view, put together here from its parts: the wheel's turn, depth
+// The menu's view, put together here piece by piece: the wheel's turn, depth
 // squashed to 0.7, the wheel 15 units away, the projection, and the view axis
 // on the screen point (60, 120).
 Matrix menu_view(int32_t wheel) {
