@@ -1,15 +1,11 @@
-// Input mapping, desktop gamepad translation, the level loop and the
-// level-list flow.
+// Input mapping, the level loop and the level-list flow.
 #include "level.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop_keys.h"
 #include "frames.h"
 #include "game.h"
 #include "hud.h"
@@ -26,7 +22,6 @@ constexpr Fixed FAST_SPEED = 262144;    // 4.0
 constexpr int BUTTON_QUIT = 8;
 constexpr int BUTTON_FAST = 11;
 constexpr int BUTTON_FIRE = 12;
-constexpr int BUTTON_MENU_QUIT = 14;
 
 // A moving crosshair keeps its direction and takes the new step at once.
 void change_speed(Fixed new_speed, Point& velocity, Fixed& speed) {
@@ -145,220 +140,6 @@ bool make_path(char (&path)[PATH_SIZE], const char* prefix, const char* name, si
 void note_window_close() { window_closed = true; }
 bool window_close_requested() { return window_closed; }
 void clear_window_close() { window_closed = false; }
-
-// ---------------------------------------------------------------------------
-// Desktop gamepads.
-//
-// The console's SDL driver reports its stick as buttons 0 to 7 and its other
-// controls as buttons 8 and up. A desktop pad reports a hat, axes and its own
-// button numbers instead, so those are translated here:
-//   hat 0 and the left stick (axes 0 and 1) -> stick buttons 0 to 7; moving
-//     from one position to another releases the old one, then presses the new
-//     one; the hat wins while it is off centre;
-//   pad button 0 (A, south) -> 12 fire / menu select
-//   pad button 1 (B, east)  -> 11 fast
-//   pad button 6 (Back)     -> 14 menu quit
-//   pad button 7 (Start)    -> 8 level quit and 14 menu quit, so it leaves
-//                              any screen
-//   every other pad button, further hats and axes, balls: dropped.
-// The numbers are those of the common XInput-style layout. A joystick whose
-// name contains "GP2X", or that has neither axes nor hats, is the console's
-// own: its events pass through unchanged, as do those of a joystick SDL does
-// not list (events pushed by a program), unless it has sent hat or axis
-// motion.
-namespace {
-
-enum class PadKind : uint8_t { unknown, console, desktop };
-
-constexpr int MAX_PADS = 8;
-constexpr int AXIS_PRESS = 16000;    // leaves the dead zone
-constexpr int AXIS_RELEASE = 12000;  // back inside it: no chatter in between
-
-struct PadState {
-    PadKind kind;
-    int hat;  // position 0..7 of hat 0, -1 centred
-    int axis_x;  // -1, 0, 1 after the dead zone
-    int axis_y;
-    int held;  // position last reported as pressed, -1 none
-};
-
-std::array<PadState, MAX_PADS> pads;
-std::array<SDL_Event, 4> pending;  // one SDL event gives at most two
-int pending_first = 0;
-int pending_count = 0;
-
-void clear_pads() {
-    for (PadState& pad : pads) pad = PadState{PadKind::unknown, -1, 0, 0, -1};
-}
-
-struct PadsInit {
-    PadsInit() { clear_pads(); }
-} pads_init;
-
-void push_pending(const SDL_Event& event) {
-    if (pending_count >= static_cast<int>(pending.size())) return;
-    pending[(pending_first + pending_count) % pending.size()] = event;
-    ++pending_count;
-}
-
-void push_button(Uint8 type, Uint8 which, int button) {
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.jbutton.type = type;
-    event.jbutton.which = which;
-    event.jbutton.button = static_cast<Uint8>(button);
-    event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push_pending(event);
-}
-
-bool name_says_console(const char* name) {
-    if (name == nullptr) return false;
-    const char* wanted = "gp2x";
-    const size_t n = std::strlen(name);
-    for (size_t i = 0; i + 4 <= n; ++i) {
-        size_t k = 0;
-        while (k < 4 && std::tolower(static_cast<unsigned char>(name[i + k])) == wanted[k]) ++k;
-        if (k == 4) return true;
-    }
-    return false;
-}
-
-PadKind pad_kind(int which) {
-    PadState& pad = pads[which];
-    if (pad.kind != PadKind::unknown) return pad.kind;
-    if (which >= SDL_NumJoysticks()) return PadKind::console;  // nothing to ask
-    if (name_says_console(SDL_JoystickName(which))) {
-        pad.kind = PadKind::console;
-    } else {
-        // The loops open joystick 0 and never close it; opening again only
-        // hands back the same device.
-        SDL_Joystick* stick = SDL_JoystickOpen(which);
-        if (stick == nullptr) return PadKind::console;
-        const bool plain = SDL_JoystickNumAxes(stick) == 0 && SDL_JoystickNumHats(stick) == 0;
-        pad.kind = plain ? PadKind::console : PadKind::desktop;
-    }
-    return pad.kind;
-}
-
-constexpr int POSITION[3][3] = {
-    {1, 0, 7},   // up row: up-left, up, up-right
-    {2, -1, 6},  // middle: left, centre, right
-    {3, 4, 5},   // down row
-};
-
-int position_of(int dx, int dy) { return POSITION[dy + 1][dx + 1]; }
-
-int hat_position(Uint8 value) {
-    int dx = 0;
-    int dy = 0;
-    if (value & SDL_HAT_UP) --dy;
-    if (value & SDL_HAT_DOWN) ++dy;
-    if (value & SDL_HAT_LEFT) --dx;
-    if (value & SDL_HAT_RIGHT) ++dx;
-    return position_of(dx, dy);
-}
-
-int axis_direction(int old, int value) {
-    if (value >= AXIS_PRESS) return 1;
-    if (value <= -AXIS_PRESS) return -1;
-    if (old > 0 && value > AXIS_RELEASE) return 1;
-    if (old < 0 && value < -AXIS_RELEASE) return -1;
-    return 0;
-}
-
-void update_stick(Uint8 which) {
-    PadState& pad = pads[which];
-    const int now = pad.hat >= 0 ? pad.hat : position_of(pad.axis_x, pad.axis_y);
-    if (now == pad.held) return;
-    if (pad.held >= 0) push_button(SDL_JOYBUTTONUP, which, pad.held);
-    if (now >= 0) push_button(SDL_JOYBUTTONDOWN, which, now);
-    pad.held = now;
-}
-
-void translate_pad_button(const SDL_Event& event) {
-    switch (event.jbutton.button) {
-    case 0: push_button(event.type, event.jbutton.which, BUTTON_FIRE); break;
-    case 1: push_button(event.type, event.jbutton.which, BUTTON_FAST); break;
-    case 6: push_button(event.type, event.jbutton.which, BUTTON_MENU_QUIT); break;
-    case 7:
-        push_button(event.type, event.jbutton.which, BUTTON_QUIT);
-        push_button(event.type, event.jbutton.which, BUTTON_MENU_QUIT);
-        break;
-    default: break;
-    }
-}
-
-void translate(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_JOYHATMOTION:
-    case SDL_JOYAXISMOTION:
-    case SDL_JOYBALLMOTION: {
-        // All three start with type and which.
-        const Uint8 which = event.jhat.which;
-        if (which >= MAX_PADS) {
-            push_pending(event);
-            return;
-        }
-        if (pad_kind(which) == PadKind::console) {
-            if (which < SDL_NumJoysticks()) {
-                push_pending(event);
-                return;
-            }
-            pads[which].kind = PadKind::desktop;  // a listed console never moves
-        }
-        PadState& pad = pads[which];
-        if (event.type == SDL_JOYHATMOTION) {
-            if (event.jhat.hat != 0) return;
-            pad.hat = hat_position(event.jhat.value);
-        } else if (event.type == SDL_JOYAXISMOTION) {
-            if (event.jaxis.axis == 0) {
-                pad.axis_x = axis_direction(pad.axis_x, event.jaxis.value);
-            } else if (event.jaxis.axis == 1) {
-                pad.axis_y = axis_direction(pad.axis_y, event.jaxis.value);
-            } else {
-                return;
-            }
-        } else {
-            return;
-        }
-        update_stick(which);
-        return;
-    }
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP: {
-        const Uint8 which = event.jbutton.which;
-        if (which >= MAX_PADS || pad_kind(which) == PadKind::console) {
-            push_pending(event);
-            return;
-        }
-        translate_pad_button(event);
-        return;
-    }
-    default: push_pending(event); return;
-    }
-}
-
-}  // namespace
-
-int poll_event(SDL_Event* event) {
-    if (event == nullptr) return pending_count > 0 ? 1 : SDL_PollEvent(nullptr);
-    while (pending_count == 0) {
-        SDL_Event raw;
-        if (!SDL_PollEvent(&raw)) return 0;
-        if (!desktop_key_filter(raw)) continue;
-        translate(raw);
-    }
-    *event = pending[pending_first];
-    pending_first = (pending_first + 1) % static_cast<int>(pending.size());
-    --pending_count;
-    return 1;
-}
-
-void reset_pad_state() {
-    clear_pads();
-    pending_first = 0;
-    pending_count = 0;
-}
 
 // ---------------------------------------------------------------------------
 // Levels.

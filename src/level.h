@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "config.h"
+#include "pad_mapping.h"  // poll_event: every loop takes its events there
 #include "pause_screen.h"
 
 void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit);
@@ -68,11 +69,3 @@ int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int ha
 void note_window_close();
 bool window_close_requested();
 void clear_window_close();
-
-// Desktop gamepads: hat positions and the left stick become presses and
-// releases of the console's stick buttons 0 to 7, and the pad's own buttons
-// are mapped to fire (12), fast (11), quit (8) and menu quit (14). The
-// console's own joystick passes through unchanged. Every loop takes its
-// events through poll_event, which has SDL_PollEvent's contract.
-int poll_event(SDL_Event* event);
-void reset_pad_state();

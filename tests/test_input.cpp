@@ -126,8 +126,8 @@ protected:
         e.jaxis.value = value;
         push(e);
     }
-    // What poll_event delivers, as "+n" (press of button n), "-n" (release)
-    // or "t<type>" for other events.
+    // What poll_event delivers, as "+n" (press of button n), "-n" (release),
+    // "+pause" / "-pause" (the Pause key) or "t<type>" for other events.
     static std::string drain() {
         std::string out;
         SDL_Event e;
@@ -138,6 +138,8 @@ protected:
                 EXPECT_EQ(e.jbutton.state, down ? SDL_PRESSED : SDL_RELEASED);
                 out += (down ? "+" : "-") + std::to_string(e.jbutton.button);
                 if (e.jbutton.which != 0) out += "@" + std::to_string(e.jbutton.which);
+            } else if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_PAUSE) {
+                out += e.type == SDL_KEYDOWN ? "+pause" : "-pause";
             } else {
                 out += "t" + std::to_string(e.type);
             }
@@ -240,8 +242,8 @@ TEST_F(PadTranslation, PadButtonsMapToRolesAndNeverMoveTheCrosshair) {
     const Step steps[] = {
         {0, "+12", "-12"},  // A: fire, menu select
         {1, "+11", "-11"},  // B: fast
-        {6, "+14", "-14"},  // Back: menu quit
-        {7, "+8 +14", "-8 -14"},  // Start: quits a level, the demo and a menu
+        {6, "+8 +14", "-8 -14"},  // Back: quits a level, the demo and a menu
+        {7, "+pause", "-pause"},  // Start: pauses and resumes
         {2, "", ""},  {3, "", ""},  {4, "", ""},  {5, "", ""},
         {8, "", ""},  {9, "", ""},  {10, "", ""}, {12, "", ""},
     };
