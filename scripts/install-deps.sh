@@ -4,7 +4,7 @@
 set -e
 PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
-      valgrind clang libclang-rt-14-dev openbox"
+      valgrind clang libclang-rt-14-dev openbox libsdl2-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
