@@ -11,6 +11,7 @@
 
 #include "count_allocations.h"
 #include "pad_mapping.h"
+#include "pause_screen.h"
 #include "support.h"
 #include "virtual_pads.h"
 
@@ -219,6 +220,28 @@ TEST_F(Pads, EveryLayoutGivesTheSameGameInputs) {
 
         TearDown();
     }
+}
+
+// The pause of the levels and the demo sees a pad's Start as its own key.
+TEST_F(Pads, StartPausesAndResumes) {
+    attach({{"PS4 Controller", 0x054c, 0x05c4, 6, 13, 1}});
+    PauseState pause;
+    pause_reset(pause);
+    auto feed = [&pause](bool down) {
+        ASSERT_TRUE(set_virtual_button(0, 9, down));
+        SDL_Event e;
+        int taken = 0;
+        while (poll_event(&e)) taken += pause_event(e, pause) ? 1 : 0;
+        EXPECT_EQ(taken, 1);
+    };
+    feed(true);
+    EXPECT_TRUE(pause.paused);
+    feed(false);
+    EXPECT_TRUE(pause.paused);
+    feed(true);
+    EXPECT_FALSE(pause.paused);
+    feed(false);
+    EXPECT_FALSE(pause.paused);
 }
 
 // ---------------------------------------------------------------------------
