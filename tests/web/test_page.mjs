@@ -1,0 +1,204 @@
+// The web build in a real browser (Debian's Chromium, headless), driven as a
+// player would: the page on the shipped data with the keyboard, the whole
+// game flow through a short test campaign, and a pad.
+//
+//   node tests/web/test_page.mjs BUILD-WEB-DIR ARTIFACTS-DIR
+//
+// Pictures are read from the game's canvas (320 x 240) and kept in
+// ARTIFACTS-DIR with a screenshot of the page.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Failure, SLOW, check, checkCount, fail, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
+
+const [buildDir, artifactsArg] = process.argv.slice(2);
+if (!buildDir || !artifactsArg) {
+  console.log('usage: node tests/web/test_page.mjs BUILD-WEB-DIR ARTIFACTS-DIR');
+  process.exit(2);
+}
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const artifacts = path.resolve(artifactsArg);
+fs.rmSync(artifacts, { recursive: true, force: true });
+fs.mkdirSync(artifacts, { recursive: true });
+for (const f of ['index.html', 'volley.js', 'volley.wasm', 'volley.data'])
+  if (!fs.existsSync(path.join(buildDir, f))) fail(`${buildDir}/${f} missing: build it with make web`);
+
+const MAX_DOWNLOAD = 1024 * 1024;  // gzip-compressed bytes of everything the page loads
+const FIRST_FRAME_MS = 2000 * SLOW;  // E2E_SLOW stretches it, as every other limit, for a very slow machine
+
+// The main menu's regions, as in the desktop end-to-end tests: the front item
+// across the middle, the items turned away above and below it.
+const FRONT = [100, 40, 60, 100];
+const FRONT_RIGHT = [60, 40, 200, 100];
+const ABOVE = [320, 40, 0, 50];
+const BELOW = [320, 40, 0, 150];
+// Where the result levels write their words: "sucess" above, "failure" below.
+const UPPER = [320, 40, 0, 60];
+const LOWER = [320, 40, 0, 140];
+
+// The test campaign of the desktop end-to-end tests (tests/e2e/fixtures/data)
+// with the shipped font, in a directory of its own.
+function fixtureFiles() {
+  const files = {};
+  for (const c of 'abcdefghijklmnopqrstuvwxyz0123456789')
+    files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c), 'latin1');
+  const dir = path.join(REPO, 'tests/e2e/fixtures/data');
+  for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f), 'latin1');
+  return files;
+}
+
+async function shippedMenu(browser, server) {
+  console.log('# the page on the shipped data: main menu, keys, quit');
+  const g = await openGame(browser, server.url, {}, artifacts);
+  g.regions = [FRONT, FRONT_RIGHT, ABOVE, BELOW];
+  const menu = await g.waitScreen('menu', 'main_menu', 20);
+  const firstLit = await g.page.evaluate(() => window.volleyTest.firstLitMs);
+  check(`first lit picture ${Math.round(firstLit)} ms after opening the page (at most ${FIRST_FRAME_MS})`,
+    firstLit !== null && firstLit <= FIRST_FRAME_MS);
+  check(`main menu: the front item spans the middle row (${menu.regions[0]} and ${menu.regions[1]} lit pixels)`,
+    menu.regions[0] > 100 && menu.regions[1] > 50);
+  check(`main menu: items turned away above and below (${menu.regions[2]} and ${menu.regions[3]})`,
+    menu.regions[2] > 20 && menu.regions[3] > 20);
+  await g.page.screenshot({ path: path.join(artifacts, 'page_main_menu.png') });
+
+  // A held key repeats in the browser; the game sees one press, as on the
+  // desktop: the wheel turns one item, to "select level".
+  await g.hold('ArrowDown');
+  await g.hold('ArrowDown');
+  await g.hold('ArrowDown');
+  await g.release('ArrowDown');
+  const turned = await g.waitScreen('menu', 'main_menu_turned', 20);
+  check('Down turned the wheel: another item in front', turned.sum !== menu.sum);
+  await g.key('a');
+  await g.waitLine('1: select level');
+  await g.waitScreen('menu', 'level_menu', 20);
+  await g.key('q');
+  await g.waitScreen('menu', 'main_menu_again', 20);
+  await g.key('ArrowUp', 'a');
+  await g.waitLine('2: quit');
+  const end = await g.waitExit();
+  check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
+  g.expectStory(['1: select level', '2: quit']);
+  g.checkNoProblems();
+  await g.close();
+
+  let total = 0;
+  for (const s of server.served.filter((r) => r.status === 200)) total += s.gzip;
+  const files = server.served.map((s) => `${s.path} ${s.status} ${s.bytes} (${s.gzip} gzip)`).join(', ');
+  check(`everything the page loaded is ${total} bytes gzip-compressed (at most ${MAX_DOWNLOAD}): ${files}`,
+    total <= MAX_DOWNLOAD);
+}
+
+async function testCampaign(browser, server) {
+  console.log('# the whole flow through a short test campaign: a won level, a lost one, their result screens, the menus');
+  const g = await openGame(browser, server.url, { files: fixtureFiles(), cwd: '/fixture', args: ['-m', './'] }, artifacts);
+  const resultShown = (band, other) => (v) => v.green > 0 && v.regions[band] > 30 && v.regions[other] === 0;
+  const lockAndFire = async (name) => {
+    await g.waitScreen('play', name);
+    await g.hold('a');
+    await g.waitScreen('marker', `${name}_locked`, 10);
+    await g.release('a');
+    await waitUntil(10, 'lock marker still shown after letting go of a', async () => (await g.look()).marker <= 20);
+    pass(`locked the box and fired (${name}_locked.png)`);
+  };
+
+  await g.waitScreen('menu', 'fixture_main_menu', 20);
+  await g.key('a');
+  await g.waitLine('0: select campaign');
+  // Campaigns alpha and duo, in byte order: Down brings duo to the front.
+  await g.waitScreen('menu', 'campaign_menu', 20);
+  await g.key('ArrowDown');
+  await g.waitScreen('menu', 'campaign_menu_duo', 20);
+  await g.key('a');
+  await g.waitLine('Selected campaign: ./campaign_duo');
+  await g.waitLine('Level 0: ./level_easy');
+  await lockAndFire('easy');
+  await g.waitLine('Score 1 / 0');
+  g.regions = [UPPER, LOWER];
+  await g.waitScreen('play', 'result_won', 20, resultShown(0, 1));
+  pass('won: the "sucess" level is shown (result_won.png)');
+  await g.waitScreen('menu', 'next_menu', 20);
+  await g.page.screenshot({ path: path.join(artifacts, 'page_next_menu.png') });
+  await g.key('a');
+  await g.waitLine('0: next level');
+  await g.waitLine('Level 1: ./level_hard');
+  await g.waitScreen('play', 'hard');
+  await g.page.screenshot({ path: path.join(artifacts, 'page_play.png') });
+  await g.waitLine('Score 0 / 999');
+  await g.waitScreen('play', 'result_lost', 20, resultShown(1, 0));
+  pass('lost: the "failure" level is shown (result_lost.png)');
+  await g.waitScreen('menu', 'retry_menu', 20);
+  await g.key('ArrowDown', 'a');
+  await g.waitLine('1: quit');
+  await g.waitScreen('menu', 'fixture_main_menu_again', 20);
+  await g.key('ArrowUp', 'a');
+  await g.waitLine('2: quit');
+  const end = await g.waitExit();
+  check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
+  g.expectStory([
+    '0: select campaign',
+    'Selected campaign: ./campaign_duo',
+    'Level 0: ./level_easy',
+    'Score 1 / 0',
+    '0: next level',
+    'Level 1: ./level_hard',
+    'Score 0 / 999',
+    '1: quit',
+    '2: quit',
+  ]);
+  g.checkFpsRange(50, 70);
+  g.checkNoProblems();
+  await g.close();
+}
+
+async function pad(browser, server) {
+  console.log('# a pad in the browser\'s standard layout: d-pad, stick, A, Back; the triggers do nothing in a menu');
+  const g = await openGame(browser, server.url, { pad: true }, artifacts);
+  const menu = await g.waitScreen('menu', 'pad_main_menu', 20);
+  const press = async (button) => {
+    await g.page.evaluate((b) => window.volleyPad.button(b, true), button);
+    await new Promise((r) => setTimeout(r, 100));
+    await g.page.evaluate((b) => window.volleyPad.button(b, false), button);
+  };
+  // The right trigger is button 7 in the browser, Start on the desktop's
+  // layout; it must not quit the menu.
+  await press(7);
+  await press(6);
+  await press(13); // d-pad down
+  const turned = await g.waitScreen('menu', 'pad_main_menu_turned', 20);
+  check('the d-pad turned the wheel', turned.sum !== menu.sum);
+  await press(0); // A
+  await g.waitLine('1: select level');
+  await g.waitScreen('menu', 'pad_level_menu', 20);
+  await press(8); // Back leaves the menu
+  await g.waitScreen('menu', 'pad_main_menu_again', 20);
+  // The left stick up, from "select campaign" to "quit".
+  await g.page.evaluate(() => window.volleyPad.axis(1, -1));
+  await new Promise((r) => setTimeout(r, 100));
+  await g.page.evaluate(() => window.volleyPad.axis(1, 0));
+  await g.waitScreen('menu', 'pad_main_menu_quit', 20);
+  await press(0);
+  await g.waitLine('2: quit');
+  const end = await g.waitExit();
+  check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
+  g.expectStory(['1: select level', '2: quit']);
+  g.checkNoProblems();
+  await g.close();
+}
+
+const server = await serve(buildDir);
+const chromium = await launch();
+let status = 0;
+try {
+  await shippedMenu(chromium.browser, server);
+  await testCampaign(chromium.browser, server);
+  await pad(chromium.browser, server);
+  console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
+} catch (e) {
+  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
+  status = 1;
+} finally {
+  await chromium.close();
+  server.close();
+}
+process.exit(status);

@@ -1,0 +1,390 @@
+// The browser's side of the game: everything in which Emscripten's SDL layer
+// lacks a call or differs from the desktop's SDL 1.2, kept here so that the
+// game's modules stay the same files on both.
+//
+// - aalineRGBA and aacircleRGBA are missing: the canvas draws them, with its
+//   own anti-aliasing, through pixel centres as SDL_gfx does.
+// - The frame-rate manager is missing (SDL_framerate.h beside this file).
+//   Its wait is the game's only yield to the browser: with ASYNCIFY the
+//   blocking loops unwind there, and it always yields, even in a late frame,
+//   or a slow machine would never see a picture or deliver a key.
+// - The screen: Emscripten's SDL draws straight onto the page's canvas, and
+//   the browser shows that canvas whenever the game yields, which is after
+//   the loops have cleared it for the next frame. The game draws on a back
+//   buffer instead, and SDL_Flip copies it to the page's canvas.
+// - Surfaces have an alpha channel: the desktop's black (0) filled on the
+//   screen would be transparent and clear nothing. Fills on the screen are
+//   opaque, as on the desktop's screen, which has no alpha.
+// - Events: the browser repeats a held key, the desktop's SDL 1.2 does not
+//   (the repeats are dropped); focus and visibility come as window events,
+//   not SDL 1.2's activation events (translated); a pad with the browser's
+//   standard layout is renumbered to the desktop's layout (A 0, B 1, Back 6,
+//   Start 7, d-pad as hat 0, left stick as axes 0 and 1); a pad shows only
+//   once a button on it is pressed, so pads that appear are opened then.
+// - Emscripten's SDL_Quit prints a line on standard output; the desktop's
+//   prints nothing.
+// - SDL_WM_ToggleFullScreen: the page's own fullscreen (the picture scaled
+//   with its aspect kept).
+#include <SDL.h>
+#include <SDL_framerate.h>
+#include <SDL_gfxPrimitives.h>
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Canvas drawing
+
+// clang-format off
+EM_JS(void, web_line, (SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t rgba), {
+    var ctx = SDL.surfaces[surface].ctx;
+    var style = volleyWeb.style(rgba);
+    if (x1 == x2 && y1 == y2) {
+        if (ctx.fillStyle !== style) ctx.fillStyle = style;
+        ctx.fillRect(x1, y1, 1, 1);
+        return;
+    }
+    if (ctx.strokeStyle !== style) ctx.strokeStyle = style;
+    ctx.beginPath();
+    ctx.moveTo(x1 + 0.5, y1 + 0.5);
+    ctx.lineTo(x2 + 0.5, y2 + 0.5);
+    ctx.stroke();
+});
+
+EM_JS(void, web_circle, (SDL_Surface* surface, int x, int y, int radius, uint32_t rgba), {
+    var ctx = SDL.surfaces[surface].ctx;
+    var style = volleyWeb.style(rgba);
+    if (ctx.strokeStyle !== style) ctx.strokeStyle = style;
+    ctx.beginPath();
+    ctx.arc(x + 0.5, y + 0.5, radius, 0, 2 * Math.PI);
+    ctx.stroke();
+});
+
+// Colours as the canvas wants them, made once each, and the screen's set-up:
+// square line ends, so that a line covers both its end pixels as SDL_gfx's do.
+EM_JS(void, web_start_screen, (SDL_Surface* back), {
+    if (typeof volleyWeb === 'undefined') {
+        globalThis.volleyWeb = {
+            styles: new Map(),
+            style: function(rgba) {
+                var s = this.styles.get(rgba);
+                if (s === undefined) {
+                    s = 'rgba(' + (rgba >>> 24) + ',' + ((rgba >>> 16) & 255) + ',' + ((rgba >>> 8) & 255) + ',' +
+                        (rgba & 255) / 255 + ')';
+                    this.styles.set(rgba, s);
+                }
+                return s;
+            }
+        };
+    }
+    var ctx = SDL.surfaces[back].ctx;
+    ctx.lineCap = 'square';
+    ctx.lineWidth = 1;
+});
+
+EM_JS(void, web_present, (SDL_Surface* back, SDL_Surface* front), {
+    var ctx = SDL.surfaces[front].ctx;
+    ctx.drawImage(SDL.surfaces[back].canvas, 0, 0);
+    if (Module['onPresent']) Module['onPresent']();
+});
+
+EM_JS(void, web_toggle_fullscreen, (), {
+    if (Module['toggleFullscreen']) Module['toggleFullscreen']();
+});
+
+// A pad whose buttons and axes follow the browser's standard layout.
+EM_JS(int, web_pad_is_standard, (int index), {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    var pad = pads[index];
+    return pad && pad.mapping === 'standard' ? 1 : 0;
+});
+
+// Set when the browser has revealed a pad since the last call.
+EM_JS(int, web_pads_changed, (), {
+    if (!Module['volleyPadWatch']) {
+        Module['volleyPadWatch'] = true;
+        Module['volleyPadsChanged'] = true;
+        window.addEventListener('gamepadconnected', function() { Module['volleyPadsChanged'] = true; });
+    }
+    var changed = Module['volleyPadsChanged'];
+    Module['volleyPadsChanged'] = false;
+    return changed ? 1 : 0;
+});
+
+EM_JS(void, web_note_frame_time, (double ms), {
+    if (Module['frameTimes']) Module['frameTimes'].push(ms);
+});
+// clang-format on
+
+namespace {
+
+uint32_t pack(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
+}
+
+SDL_Surface* front_screen = nullptr;  // Emscripten's screen: the page's canvas
+SDL_Surface* back_screen = nullptr;   // what the game draws on
+
+}  // namespace
+
+extern "C" {
+
+int aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    if (dst == nullptr) return -1;
+    // Alpha 0 draws nothing, as with SDL_gfx's blending.
+    if (a != 0) web_line(dst, x1, y1, x2, y2, pack(r, g, b, a));
+    return 0;
+}
+
+int aacircleRGBA(SDL_Surface* dst, Sint16 x, Sint16 y, Sint16 rad, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    if (dst == nullptr || rad < 0) return -1;
+    if (a != 0) web_circle(dst, x, y, rad, pack(r, g, b, a));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The frame-rate manager
+
+void SDL_initFramerate(FPSmanager* manager) {
+    manager->framecount = 0;
+    manager->rate = FPS_DEFAULT;
+    manager->rateticks = 1000.0 / FPS_DEFAULT;
+    manager->baseticks = emscripten_get_now();
+    manager->lastticks = manager->baseticks;
+}
+
+int SDL_setFramerate(FPSmanager* manager, Uint32 rate) {
+    if (rate < FPS_LOWER_LIMIT || rate > FPS_UPPER_LIMIT) return -1;
+    manager->framecount = 0;
+    manager->rate = rate;
+    manager->rateticks = 1000.0 / rate;
+    return 0;
+}
+
+int SDL_getFramerate(FPSmanager* manager) { return manager != nullptr ? static_cast<int>(manager->rate) : -1; }
+
+int SDL_getFramecount(FPSmanager* manager) { return manager != nullptr ? static_cast<int>(manager->framecount) : -1; }
+
+Uint32 SDL_framerateDelay(FPSmanager* manager) {
+    const double now = emscripten_get_now();
+    // Time the frame took to make, from the end of the last wait.
+    web_note_frame_time(now - manager->lastticks);
+    ++manager->framecount;
+    const double target = manager->baseticks + manager->framecount * manager->rateticks;
+    if (now < target) {
+        emscripten_sleep(static_cast<unsigned>(std::lround(target - now)));
+    } else {
+        manager->framecount = 0;
+        manager->baseticks = now;
+        emscripten_sleep(0);
+    }
+    const double woke = emscripten_get_now();
+    const auto passed = static_cast<Uint32>(woke - manager->lastticks);
+    manager->lastticks = woke;
+    return passed;
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+SDL_Surface* __real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
+int __real_SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color);
+
+SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
+    SDL_Surface* front = __real_SDL_SetVideoMode(width, height, bpp, flags);
+    if (front == nullptr) return nullptr;
+    SDL_Surface* back = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, front->format->Rmask,
+                                             front->format->Gmask, front->format->Bmask, front->format->Amask);
+    if (back == nullptr) return nullptr;
+    if (back_screen != nullptr) SDL_FreeSurface(back_screen);
+    front_screen = front;
+    back_screen = back;
+    web_start_screen(back);
+    __real_SDL_FillRect(front, nullptr, front->format->Amask);
+    __real_SDL_FillRect(back, nullptr, back->format->Amask);
+    return back;
+}
+
+int __wrap_SDL_Flip(SDL_Surface* screen) {
+    if (screen == back_screen && front_screen != nullptr) web_present(back_screen, front_screen);
+    return 0;
+}
+
+int __wrap_SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color) {
+    if (dst != nullptr && dst == back_screen) color |= dst->format->Amask;
+    return __real_SDL_FillRect(dst, rect, color);
+}
+
+int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
+    web_toggle_fullscreen();
+    return 1;
+}
+
+void __wrap_SDL_Quit() { SDL_AudioQuit(); }
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Events
+
+namespace {
+
+// Keys held now, to tell the browser's repeats from presses.
+constexpr int MAX_HELD_KEYS = 32;
+SDL_Keycode held_keys[MAX_HELD_KEYS];
+int nheld = 0;
+
+// Returns false when the key was already down: a repeat.
+bool key_goes_down(SDL_Keycode key) {
+    for (int i = 0; i < nheld; ++i)
+        if (held_keys[i] == key) return false;
+    if (nheld < MAX_HELD_KEYS) held_keys[nheld++] = key;
+    return true;
+}
+
+void key_goes_up(SDL_Keycode key) {
+    for (int i = 0; i < nheld; ++i) {
+        if (held_keys[i] == key) {
+            held_keys[i] = held_keys[--nheld];
+            return;
+        }
+    }
+}
+
+// Translated events waiting to be delivered; one browser event gives at most one.
+constexpr int QUEUE_SIZE = 8;
+SDL_Event queue[QUEUE_SIZE];
+int queue_first = 0;
+int queue_count = 0;
+
+void deliver(const SDL_Event& event) {
+    if (queue_count == QUEUE_SIZE) return;
+    queue[(queue_first + queue_count) % QUEUE_SIZE] = event;
+    ++queue_count;
+}
+
+void deliver_active(Uint8 gain, Uint8 state) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.active.type = SDL_ACTIVEEVENT;
+    event.active.gain = gain;
+    event.active.state = state;
+    deliver(event);
+}
+
+// Standard layout: 0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB, 6 LT, 7 RT, 8 Back,
+// 9 Start, 10 left stick, 11 right stick, 12-15 d-pad up, down, left,
+// right, 16 Guide; axes 0-1 left stick, 2-3 right stick.
+// Desktop layout (Linux's xpad): buttons 0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB,
+// 6 Back, 7 Start, 8 Guide, 9 left stick, 10 right stick; axes 0-1 left
+// stick, 2 LT, 3-4 right stick, 5 RT; hat 0 the d-pad.
+constexpr int BUTTON_TO_DESKTOP[17] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 9, 10, -1, -1, -1, -1, 8};
+constexpr int AXIS_TO_DESKTOP[4] = {0, 1, 3, 4};
+constexpr Uint8 DPAD_BITS[4] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+
+constexpr int MAX_PADS = 8;
+Uint8 dpad[MAX_PADS];  // hat value of each pad's d-pad
+
+void translate_pad_button(const SDL_Event& raw) {
+    const int button = raw.jbutton.button;
+    const Uint8 which = raw.jbutton.which;
+    const bool down = raw.type == SDL_JOYBUTTONDOWN;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    if (button >= 12 && button <= 15) {
+        if (which >= MAX_PADS) return;
+        const Uint8 bit = DPAD_BITS[button - 12];
+        dpad[which] = down ? (dpad[which] | bit) : (dpad[which] & ~bit);
+        event.jhat.type = SDL_JOYHATMOTION;
+        event.jhat.which = which;
+        event.jhat.hat = 0;
+        event.jhat.value = dpad[which];
+    } else if (button == 6 || button == 7) {
+        // Triggers are axes on the desktop, at rest at the low end.
+        event.jaxis.type = SDL_JOYAXISMOTION;
+        event.jaxis.which = which;
+        event.jaxis.axis = button == 6 ? 2 : 5;
+        event.jaxis.value = down ? 32767 : -32768;
+    } else if (button < 17) {
+        event = raw;
+        event.jbutton.button = static_cast<Uint8>(BUTTON_TO_DESKTOP[button]);
+    } else {
+        return;
+    }
+    deliver(event);
+}
+
+void translate(const SDL_Event& raw) {
+    switch (raw.type) {
+    case SDL_KEYDOWN:
+        if (key_goes_down(raw.key.keysym.sym)) deliver(raw);
+        return;
+    case SDL_KEYUP:
+        key_goes_up(raw.key.keysym.sym);
+        deliver(raw);
+        return;
+    case SDL_WINDOWEVENT:
+        switch (raw.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: deliver_active(1, SDL_APPINPUTFOCUS); return;
+        case SDL_WINDOWEVENT_FOCUS_LOST: deliver_active(0, SDL_APPINPUTFOCUS); return;
+        case SDL_WINDOWEVENT_SHOWN: deliver_active(1, SDL_APPACTIVE); return;
+        case SDL_WINDOWEVENT_HIDDEN: deliver_active(0, SDL_APPACTIVE); return;
+        default: return;
+        }
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        if (web_pad_is_standard(raw.jbutton.which))
+            translate_pad_button(raw);
+        else
+            deliver(raw);
+        return;
+    case SDL_JOYAXISMOTION:
+        if (web_pad_is_standard(raw.jaxis.which)) {
+            if (raw.jaxis.axis >= 4) return;
+            SDL_Event event = raw;
+            event.jaxis.axis = static_cast<Uint8>(AXIS_TO_DESKTOP[raw.jaxis.axis]);
+            deliver(event);
+        } else {
+            deliver(raw);
+        }
+        return;
+    default:
+        deliver(raw);
+        return;
+    }
+}
+
+void open_new_pads() {
+    if (!web_pads_changed()) return;
+    const int n = SDL_NumJoysticks();
+    for (int i = 0; i < n && i < MAX_PADS; ++i)
+        if (!SDL_JoystickOpened(i)) SDL_JoystickOpen(i);
+}
+
+}  // namespace
+
+extern "C" {
+
+int __real_SDL_PollEvent(SDL_Event* event);
+
+int __wrap_SDL_PollEvent(SDL_Event* event) {
+    if (event == nullptr) return queue_count > 0 ? 1 : __real_SDL_PollEvent(nullptr);
+    for (;;) {
+        if (queue_count > 0) {
+            *event = queue[queue_first];
+            queue_first = (queue_first + 1) % QUEUE_SIZE;
+            --queue_count;
+            return 1;
+        }
+        SDL_Event raw;
+        if (!__real_SDL_PollEvent(&raw)) {
+            open_new_pads();
+            return 0;
+        }
+        translate(raw);
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+# The browser build, included by the top CMakeLists.txt under emcmake:
+#   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build-web
+# gives build-web/index.html, volley.js, volley.wasm and volley.data (data/,
+# packed, seen by the game as the directory data/ of its working directory /).
+#
+# The game's modules are the same files as on the desktop. What the browser
+# needs beside them is web/platform.cpp (the SDL_gfx calls Emscripten lacks,
+# the frame-rate manager, presenting the picture, events) and the page.
+
+file(GLOB VOLLEY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+file(GLOB_RECURSE VOLLEY_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+
+add_executable(volley ${VOLLEY_SOURCES} ${CMAKE_SOURCE_DIR}/web/platform.cpp)
+# web/include first: it holds the frame-rate manager's header, which
+# Emscripten's SDL does not have.
+target_include_directories(volley PRIVATE ${CMAKE_SOURCE_DIR}/web/include ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(volley PRIVATE -sUSE_SDL=1)
+
+# Calls the platform layer stands between: the game calls them as always,
+# and the linker hands them to web/platform.cpp, which calls the real ones.
+set(VOLLEY_WEB_WRAPPED SDL_SetVideoMode SDL_Flip SDL_FillRect SDL_PollEvent SDL_Quit SDL_WM_ToggleFullScreen)
+list(TRANSFORM VOLLEY_WEB_WRAPPED PREPEND "-Wl,--wrap=")
+
+set(VOLLEY_WEB_ASYNCIFY "-sASYNCIFY" CACHE STRING "Emscripten's ASYNCIFY options of the browser build")
+separate_arguments(VOLLEY_WEB_ASYNCIFY_LIST UNIX_COMMAND "${VOLLEY_WEB_ASYNCIFY}")
+
+target_link_options(volley PRIVATE
+  -sUSE_SDL=1
+  ${VOLLEY_WEB_ASYNCIFY_LIST}
+  -sASYNCIFY_STACK_SIZE=16384
+  -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=FS
+  ${VOLLEY_WEB_WRAPPED}
+  --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
+set_target_properties(volley PROPERTIES LINK_DEPENDS "${VOLLEY_DATA}")
+
+# Keeps the functions' names in the .wasm, for a browser's profiler
+# (tests/web/measure.mjs --profile).
+option(VOLLEY_WEB_PROFILE "Keep function names in the browser build for profiling" OFF)
+if(VOLLEY_WEB_PROFILE)
+  target_link_options(volley PRIVATE --profiling-funcs)
+endif()
+
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
