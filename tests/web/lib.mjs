@@ -135,7 +135,13 @@ function pageHooks(options) {
       const all = [img.width, img.height, 0, 0];
       let sum = 0;
       for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0;
+      // Middle of the crosshair's pixels, or null.
+      let gx = 0, gy = 0, gn = 0;
+      for (let y = 0; y < img.height; ++y)
+        for (let x = 0; x < img.width; ++x)
+          if (green(d, (y * img.width + x) * 4)) { gx += x; gy += y; ++gn; }
       return {
+        crosshair: gn ? [gx / gn, gy / gn] : null,
         lit: count(all, lit),
         green: count(all, green),
         marker: count(all, marker),

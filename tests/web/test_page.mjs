@@ -61,6 +61,10 @@ async function shippedMenu(browser, server) {
     menu.regions[2] > 20 && menu.regions[3] > 20);
   await g.page.screenshot({ path: path.join(artifacts, 'page_main_menu.png') });
 
+  // Keys with Ctrl are the browser's: this one does not turn the wheel.
+  await g.hold('Control');
+  await g.key('ArrowDown');
+  await g.release('Control');
   // A held key repeats in the browser; the game sees one press, as on the
   // desktop: the wheel turns one item, to "select level".
   await g.hold('ArrowDown');
