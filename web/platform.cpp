@@ -16,7 +16,8 @@
 //   screen would be transparent and clear nothing. Fills on the screen are
 //   opaque, as on the desktop's screen, which has no alpha.
 // - Events: the browser repeats a held key, the desktop's SDL 1.2 does not
-//   (the repeats are dropped); focus and visibility come as window events,
+//   (the repeats are dropped); the Pause key comes without its symbol
+//   (given back); focus and visibility come as window events,
 //   not SDL 1.2's activation events (translated); a pad with the browser's
 //   standard layout is renumbered to the desktop's layout (A 0, B 1, Back 6,
 //   Start 7, d-pad as hat 0, left stick as axes 0 and 1); a pad shows only
@@ -316,14 +317,27 @@ void translate_pad_button(const SDL_Event& raw) {
     deliver(event);
 }
 
+// Emscripten's SDL has no symbol for the browser's Pause key (key code 19)
+// and passes the code on as it is.
+constexpr SDL_Keycode BROWSER_PAUSE = 19;
+
+SDL_Event desktop_key(const SDL_Event& raw) {
+    SDL_Event event = raw;
+    if (raw.key.keysym.sym == BROWSER_PAUSE) {
+        event.key.keysym.sym = SDLK_PAUSE;
+        event.key.keysym.scancode = SDL_SCANCODE_PAUSE;
+    }
+    return event;
+}
+
 void translate(const SDL_Event& raw) {
     switch (raw.type) {
     case SDL_KEYDOWN:
-        if (key_goes_down(raw.key.keysym.sym)) deliver(raw);
+        if (key_goes_down(raw.key.keysym.sym)) deliver(desktop_key(raw));
         return;
     case SDL_KEYUP:
         key_goes_up(raw.key.keysym.sym);
-        deliver(raw);
+        deliver(desktop_key(raw));
         return;
     case SDL_WINDOWEVENT:
         switch (raw.window.event) {

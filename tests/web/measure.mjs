@@ -3,11 +3,17 @@
 // the time each frame took to make (from the end of one wait of the pace to
 // the start of the next), the first lit picture and, with --profile, where
 // the main thread's time went (V8's sampling profiler; build with
-// -DVOLLEY_WEB_PROFILE=ON to see the game's own functions by name).
+// -DVOLLEY_WEB_PROFILE=ON to see the game's own functions by name), with
+// --trace, the processor time of each of the browser's threads over ten
+// seconds from the tenth (Chromium's trace, thread times, so that a loaded
+// machine does not inflate them).
 //
-//   node tests/web/measure.mjs BUILD-WEB-DIR [--args "-l data/level_3_swarm"] [--seconds S] [--profile]
+//   node tests/web/measure.mjs BUILD-WEB-DIR [--args "-l data/level_3_swarm"] [--seconds S] [--profile | --trace]
 //
 // Without --seconds the run goes to the game's end.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { FPS_RE, launch, openGame, serve, sleep } from './lib.mjs';
 
 const argv = process.argv.slice(2);
@@ -19,6 +25,39 @@ const opt = (name, fallback) => {
 const args = opt('--args', '-l data/level_3_swarm').split(/\s+/);
 const seconds = Number(opt('--seconds', '0'));
 const profile = argv.includes('--profile');
+const trace = argv.includes('--trace');
+const TRACE_FROM = 10;
+const TRACE_SECONDS = 10;
+
+// Processor time per second of each thread of the trace (its top-level
+// tasks), and of the main thread's kinds of task.
+function summariseTrace(file) {
+  const events = JSON.parse(fs.readFileSync(file, 'utf8')).traceEvents;
+  const names = {};
+  for (const e of events) if (e.name === 'thread_name') names[`${e.pid}:${e.tid}`] = e.args.name;
+  const threads = {};
+  const mainTasks = {};
+  for (const e of events) {
+    if (e.ph !== 'X' || e.tdur === undefined) continue;
+    const thread = names[`${e.pid}:${e.tid}`] || `${e.pid}:${e.tid}`;
+    if (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'ThreadPool_RunTask')
+      threads[thread] = (threads[thread] || 0) + e.tdur;
+    if (thread === 'CrRendererMain' && ['TimerFire', 'ProxyMain::BeginMainFrame', 'FunctionCall', 'Commit', 'Paint',
+      'UpdateLayoutTree', 'Layout', 'PrePaint', 'Canvas2DResourceProvider::Snapshot', 'CanvasRenderingContext2D::FinalizeFrame',
+    ].includes(e.name))
+      mainTasks[e.name] = (mainTasks[e.name] || 0) + e.tdur;
+  }
+  const perSecond = (us) => `${(us / 1000 / TRACE_SECONDS).toFixed(1)} ms/s`;
+  let total = 0;
+  console.log(`processor time of the browser's threads, per second of play (seconds ${TRACE_FROM} to ${TRACE_FROM + TRACE_SECONDS}):`);
+  Object.entries(threads).sort((a, b) => b[1] - a[1]).forEach(([t, us]) => {
+    total += us;
+    if (us / 1000 / TRACE_SECONDS >= 1) console.log(`  ${perSecond(us).padStart(11)}  ${t}`);
+  });
+  console.log(`  ${perSecond(total).padStart(11)}  all threads`);
+  console.log('the renderer\'s main thread by task (nested: a timer\'s task holds the game\'s frame):');
+  Object.entries(mainTasks).sort((a, b) => b[1] - a[1]).forEach(([t, us]) => console.log(`  ${perSecond(us).padStart(11)}  ${t}`));
+}
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const ms = (x) => `${x.toFixed(2)} ms`;
@@ -35,11 +74,22 @@ try {
     await cdp.send('Profiler.start');
   }
   const t0 = Date.now();
+  const traceFile = path.join(os.tmpdir(), `volley-trace-${process.pid}.json`);
+  let tracing = 0;  // 0 not yet, 1 running, 2 done
   for (;;) {
     await sleep(500);
+    const elapsed = (Date.now() - t0) / 1000;
+    if (trace && tracing === 0 && elapsed >= TRACE_FROM) {
+      await g.page.tracing.start({ path: traceFile, categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'cc'] });
+      tracing = 1;
+    } else if (tracing === 1 && elapsed >= TRACE_FROM + TRACE_SECONDS) {
+      await g.page.tracing.stop();
+      tracing = 2;
+    }
     const ended = await g.page.evaluate(() => document.title.endsWith('(ended)'));
-    if (ended || (seconds > 0 && Date.now() - t0 > seconds * 1000)) break;
+    if (ended || (seconds > 0 && elapsed > seconds)) break;
   }
+  if (tracing === 1) await g.page.tracing.stop();
   const times = await g.page.evaluate(() => window.Module.frameTimes.slice());
   const firstLit = await g.page.evaluate(() => window.volleyTest.firstLitMs);
   const rates = g.lines.filter((l) => FPS_RE.test(l)).map((l) => parseFloat(l.split(' = ')[1]));
@@ -53,6 +103,12 @@ try {
     `99% ${ms(quantile(play, 0.99))}, longest ${ms(play[play.length - 1])}; ` +
     `frames over 16.7 ms: ${play.filter((t) => t > 1000 / 60).length}`);
   if (g.problems.length) console.log(`console: ${g.problems.join('; ')}`);
+  if (tracing === 2) {
+    summariseTrace(traceFile);
+    fs.rmSync(traceFile);
+  } else if (trace) {
+    console.log(`no trace: the run ended before second ${TRACE_FROM + TRACE_SECONDS}`);
+  }
   if (cdp) {
     const { profile: p } = await cdp.send('Profiler.stop');
     const self = new Map();
