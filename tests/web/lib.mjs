@@ -88,6 +88,9 @@ export async function launch() {
       '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--window-size=800,600',
+      // Chromium 156's hidden omnibox popup (a page of its own) keeps half a
+      // processor busy in headless mode, taking it from the game.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
     ],
     defaultViewport: { width: 800, height: 600 },
   });
