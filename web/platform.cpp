@@ -102,18 +102,6 @@ EM_JS(int, web_pad_is_standard, (int index), {
     return pad && pad.mapping === 'standard' ? 1 : 0;
 });
 
-// Set when the browser has revealed a pad since the last call.
-EM_JS(int, web_pads_changed, (), {
-    if (!Module['volleyPadWatch']) {
-        Module['volleyPadWatch'] = true;
-        Module['volleyPadsChanged'] = true;
-        window.addEventListener('gamepadconnected', function() { Module['volleyPadsChanged'] = true; });
-    }
-    var changed = Module['volleyPadsChanged'];
-    Module['volleyPadsChanged'] = false;
-    return changed ? 1 : 0;
-});
-
 EM_JS(void, web_note_frame_time, (double ms), {
     if (Module['frameTimes']) Module['frameTimes'].push(ms);
 });
@@ -370,8 +358,15 @@ void translate(const SDL_Event& raw) {
     }
 }
 
+// Looks for pads 15 times a second (called once a frame). Emscripten's
+// SDL_NumJoysticks counts the browser's pad slots, empty ones too (4 in
+// Chromium); opening an empty one fails at once.
+constexpr int PAD_LOOK_EVERY = 4;
+int pad_look_countdown = 0;
+
 void open_new_pads() {
-    if (!web_pads_changed()) return;
+    if (--pad_look_countdown > 0) return;
+    pad_look_countdown = PAD_LOOK_EVERY;
     const int n = SDL_NumJoysticks();
     for (int i = 0; i < n && i < MAX_PADS; ++i)
         if (!SDL_JoystickOpened(i)) SDL_JoystickOpen(i);

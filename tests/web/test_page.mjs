@@ -176,7 +176,10 @@ async function pad(browser, server) {
     await g.page.evaluate((b) => window.volleyPad.button(b, false), button);
   };
   // The right trigger is button 7 in the browser, Start on the desktop's
-  // layout; it must not quit the menu.
+  // layout; it must not quit the menu. Its press reveals the pad, which the
+  // game opens within a few frames.
+  await press(7);
+  await new Promise((r) => setTimeout(r, 300));
   await press(7);
   await press(6);
   await press(13); // d-pad down
