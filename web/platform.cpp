@@ -8,13 +8,19 @@
 //   Its wait is the game's only yield to the browser: with ASYNCIFY the
 //   blocking loops unwind there, and it always yields, even in a late frame,
 //   or a slow machine would never see a picture or deliver a key.
-// - The screen: Emscripten's SDL draws straight onto the page's canvas, and
-//   the browser shows that canvas whenever the game yields, which is after
-//   the loops have cleared it for the next frame. The game draws on a back
-//   buffer instead, and SDL_Flip copies it to the page's canvas.
+// - The screen: Emscripten's SDL draws straight onto the canvas it is given,
+//   and a page shows its canvas whenever the game yields, which is after the
+//   loops have cleared it for the next frame. So SDL's screen is a canvas off
+//   the page (Module.canvas), and SDL_Flip copies it onto the page's
+//   (Module.displayCanvas).
 // - Surfaces have an alpha channel: the desktop's black (0) filled on the
 //   screen would be transparent and clear nothing. Fills on the screen are
 //   opaque, as on the desktop's screen, which has no alpha.
+// - A blit onto another surface also copies that surface's pixels back into
+//   memory, with a warning on standard error; on the desktop a surface's
+//   pixels are memory already. Here the copy is left to the next lock, which
+//   the game always takes before it reads pixels (SDL_MUSTLOCK is 1); the
+//   canvases of such surfaces are made for being read back.
 // - Events: the browser repeats a held key, the desktop's SDL 1.2 does not
 //   (the repeats are dropped); the Pause key comes without its symbol
 //   (given back); focus and visibility come as window events,
@@ -65,7 +71,7 @@ EM_JS(void, web_circle, (SDL_Surface* surface, int x, int y, int radius, uint32_
 
 // Colours as the canvas wants them, made once each, and the screen's set-up:
 // square line ends, so that a line covers both its end pixels as SDL_gfx's do.
-EM_JS(void, web_start_screen, (SDL_Surface* back), {
+EM_JS(void, web_start_screen, (SDL_Surface* screen), {
     if (typeof volleyWeb === 'undefined') {
         globalThis.volleyWeb = {
             styles: new Map(),
@@ -80,15 +86,30 @@ EM_JS(void, web_start_screen, (SDL_Surface* back), {
             }
         };
     }
-    var ctx = SDL.surfaces[back].ctx;
+    var ctx = SDL.surfaces[screen].ctx;
     ctx.lineCap = 'square';
     ctx.lineWidth = 1;
+    var display = Module['displayCanvas'];
+    volleyWeb.display = display && display !== Module['canvas'] ? display.getContext('2d') : null;
 });
 
-EM_JS(void, web_present, (SDL_Surface* back, SDL_Surface* front), {
-    var ctx = SDL.surfaces[front].ctx;
-    ctx.drawImage(SDL.surfaces[back].canvas, 0, 0);
+EM_JS(void, web_present, (SDL_Surface* screen), {
+    if (volleyWeb.display) volleyWeb.display.drawImage(SDL.surfaces[screen].canvas, 0, 0);
     if (Module['onPresent']) Module['onPresent']();
+});
+
+// Emscripten's SDL takes the canvas of a new surface from its pool when it
+// has one. The game reads only such surfaces back (a lock copies a canvas
+// into memory), so theirs are made for reading: the browser keeps them in
+// memory and does not warn about repeated reads.
+EM_JS(void, web_offer_readable_canvas, (), {
+    var canvas = document.createElement('canvas');
+    canvas.getContext('2d', { willReadFrequently: true });
+    SDL.canvasPool.push(canvas);
+});
+
+EM_JS(void, web_blit, (SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int dx, int dy), {
+    SDL.surfaces[dst].ctx.drawImage(SDL.surfaces[src].canvas, sx, sy, w, h, dx, dy, w, h);
 });
 
 EM_JS(void, web_toggle_fullscreen, (), {
@@ -112,9 +133,6 @@ namespace {
 uint32_t pack(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
 }
-
-SDL_Surface* front_screen = nullptr;  // Emscripten's screen: the page's canvas
-SDL_Surface* back_screen = nullptr;   // what the game draws on
 
 }  // namespace
 
@@ -180,30 +198,62 @@ Uint32 SDL_framerateDelay(FPSmanager* manager) {
 
 SDL_Surface* __real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
 int __real_SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color);
+int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect);
 
 SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
-    SDL_Surface* front = __real_SDL_SetVideoMode(width, height, bpp, flags);
-    if (front == nullptr) return nullptr;
-    SDL_Surface* back = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, front->format->Rmask,
-                                             front->format->Gmask, front->format->Bmask, front->format->Amask);
-    if (back == nullptr) return nullptr;
-    if (back_screen != nullptr) SDL_FreeSurface(back_screen);
-    front_screen = front;
-    back_screen = back;
-    web_start_screen(back);
-    __real_SDL_FillRect(front, nullptr, front->format->Amask);
-    __real_SDL_FillRect(back, nullptr, back->format->Amask);
-    return back;
+    SDL_Surface* screen = __real_SDL_SetVideoMode(width, height, bpp, flags);
+    if (screen == nullptr) return nullptr;
+    web_start_screen(screen);
+    __real_SDL_FillRect(screen, nullptr, screen->format->Amask);
+    return screen;
 }
 
 int __wrap_SDL_Flip(SDL_Surface* screen) {
-    if (screen == back_screen && front_screen != nullptr) web_present(back_screen, front_screen);
+    if (screen != nullptr && screen == SDL_GetVideoSurface()) web_present(screen);
     return 0;
 }
 
 int __wrap_SDL_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color) {
-    if (dst != nullptr && dst == back_screen) color |= dst->format->Amask;
+    if (dst != nullptr && dst == SDL_GetVideoSurface()) color |= dst->format->Amask;
     return __real_SDL_FillRect(dst, rect, color);
+}
+
+SDL_Surface* __real_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 rmask, Uint32 gmask,
+                                         Uint32 bmask, Uint32 amask);
+
+SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 rmask, Uint32 gmask,
+                                         Uint32 bmask, Uint32 amask) {
+    web_offer_readable_canvas();
+    return __real_SDL_CreateRGBSurface(flags, width, height, depth, rmask, gmask, bmask, amask);
+}
+
+int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
+    if (src == nullptr || dst == nullptr) return -1;
+    if (dst == SDL_GetVideoSurface()) return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
+    // SDL's rules: the source rectangle (all of the source without one),
+    // placed at the destination rectangle's corner, both clipped.
+    int sx = 0, sy = 0, w = src->w, h = src->h;
+    if (srcrect != nullptr) {
+        sx = srcrect->x;
+        sy = srcrect->y;
+        w = srcrect->w;
+        h = srcrect->h;
+    }
+    int dx = dstrect != nullptr ? dstrect->x : 0;
+    int dy = dstrect != nullptr ? dstrect->y : 0;
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (sx + w > src->w) w = src->w - sx;
+    if (sy + h > src->h) h = src->h - sy;
+    if (dx + w > dst->w) w = dst->w - dx;
+    if (dy + h > dst->h) h = dst->h - dy;
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    if (dstrect != nullptr) *dstrect = SDL_Rect{dx, dy, w, h};
+    if (w > 0 && h > 0) web_blit(src, sx, sy, w, h, dst, dx, dy);
+    return 0;
 }
 
 int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {

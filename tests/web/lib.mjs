@@ -124,8 +124,9 @@ function pageHooks(options) {
       return this.copy.getImageData(0, 0, canvas.width, canvas.height);
     },
     // Counts of lit, green (crosshair) and dark green (lock marker) pixels in
-    // each region [w, h, x, y], and a checksum of the whole picture.
-    look(regions) {
+    // each region [w, h, x, y], of each colour [[r, g, b], region] (within 8
+    // per channel), and a checksum of the whole picture.
+    look(regions, colours = []) {
       const img = this.pixels();
       const d = img.data;
       const count = (r, test) => {
@@ -150,6 +151,8 @@ function pageHooks(options) {
         marker: count(all, marker),
         regions: regions.map((r) => count(r, lit)),
         markerRegions: regions.map((r) => count(r, marker)),
+        colours: colours.map(([rgb, r]) => count(r, (d, i) => Math.abs(d[i] - rgb[0]) <= 8 &&
+          Math.abs(d[i + 1] - rgb[1]) <= 8 && Math.abs(d[i + 2] - rgb[2]) <= 8)),
         sum,
       };
     },
@@ -281,8 +284,8 @@ const sessionMethods = {
     if (bad.length) fail(`frame-rate line far outside ${low} to ${high}: ${bad}`);
     pass(`${rates.length} frame-rate lines, median ${median} fps`);
   },
-  async look(regions = []) {
-    return this.page.evaluate((r) => window.volleyTest.look(r), regions);
+  async look(regions = [], colours = []) {
+    return this.page.evaluate((r, c) => window.volleyTest.look(r, c), regions, colours);
   },
   async savePicture(name) {
     if (!this.artifacts) return;

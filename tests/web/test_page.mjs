@@ -49,12 +49,14 @@ async function noteFirstPicture(g) {
 
 // The test campaign of the desktop end-to-end tests (tests/e2e/fixtures/data)
 // with the shipped font, in a directory of its own.
-function fixtureFiles() {
+function fixtureFiles(...more) {
   const files = {};
   for (const c of 'abcdefghijklmnopqrstuvwxyz0123456789')
     files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c), 'latin1');
-  const dir = path.join(REPO, 'tests/e2e/fixtures/data');
-  for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f), 'latin1');
+  for (const sub of ['data', ...more]) {
+    const dir = path.join(REPO, 'tests/e2e/fixtures', sub);
+    for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f), 'latin1');
+  }
   return files;
 }
 
@@ -204,6 +206,75 @@ async function pad(browser, server) {
   await g.close();
 }
 
+async function hudPauseFullscreen(browser, server) {
+  console.log('# the heads-up display and Space; pause by the Pause key, by p and when the page is out of sight; F11');
+  const g = await openGame(browser, server.url, { files: fixtureFiles('hud'), cwd: '/fixture', args: ['-l', 'level_goal'] },
+    artifacts);
+  // The display's colours: plain text light blue, the reached goal amber.
+  const PLAIN = [110, 170, 255];
+  const GOAL = [255, 200, 40];
+  const SCORE_AREA = [120, 18, 0, 2];
+  const TIME_AREA = [50, 18, 270, 2];
+  const CENTRE_BAND = [320, 46, 0, 100];
+  const amber = async (region) => (await g.look([], [[GOAL, region]])).colours[0];
+  const paused = async () => (await amber(CENTRE_BAND)) > 50;
+
+  await g.waitScreen('play', 'hud_start');
+  const start = await g.look([], [[PLAIN, SCORE_AREA], [GOAL, SCORE_AREA], [PLAIN, TIME_AREA]]);
+  check(`the score and the required score are shown top left (${start.colours[0]} pixels), not yet amber`,
+    start.colours[0] > 20 && start.colours[1] === 0);
+  check(`the seconds left are shown top right (${start.colours[2]} pixels)`, start.colours[2] > 10);
+  await g.hold('Space');
+  await g.waitScreen('marker', 'hud_locked', 10);
+  await g.release('Space');
+  await waitUntil(10, 'the score did not reach the goal after the volley', async () => (await amber(SCORE_AREA)) > 10);
+  pass('holding and letting go of Space fired: the score reached the goal and turned amber');
+
+  // The browser's Pause key, which Emscripten's SDL passes on without its symbol.
+  await g.key('Pause');
+  await waitUntil(5, 'the Pause key did not pause the level', paused);
+  await g.savePicture('paused');
+  await g.page.screenshot({ path: path.join(artifacts, 'page_paused.png') });
+  pass('the Pause key paused the level: PAUSED over the picture (paused.png)');
+  // The still is the game's surface read back, dimmed in memory and put back.
+  const still = await g.look([], [[PLAIN, TIME_AREA], [PLAIN.map((c) => c >> 1), TIME_AREA]]);
+  check(`the still is dimmed: the seconds left in half their colour (${still.colours[1]} pixels, ` +
+    `${still.colours[0]} in full colour)`, still.colours[0] === 0 && still.colours[1] > 10);
+  await g.key('p');
+  await waitUntil(5, 'p did not resume the level', async () => !(await paused()));
+  pass('p resumed it');
+
+  // Another tab in front: the page is out of sight and the level pauses; it
+  // stays paused when the page is back in front.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await waitUntil(10, 'the level did not pause when its page went out of sight', paused);
+  pass('another tab in front paused the level');
+  await other.close();
+  await g.page.bringToFront();
+  await new Promise((r) => setTimeout(r, 1000));
+  check('back in front, the level is still paused', await paused());
+  await g.key('p');
+  await waitUntil(5, 'p did not resume the level', async () => !(await paused()));
+
+  const fullscreen = () => g.page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.id : ''));
+  await g.key('F11');
+  await waitUntil(5, 'F11 did not make the page fullscreen', async () => (await fullscreen()) === 'stage');
+  await new Promise((r) => setTimeout(r, 300));
+  await g.page.screenshot({ path: path.join(artifacts, 'page_fullscreen.png') });
+  pass('F11: the picture fills the screen (page_fullscreen.png)');
+  await g.key('F11');
+  await waitUntil(5, 'F11 again did not leave fullscreen', async () => (await fullscreen()) === '');
+  pass('F11 again: back in the page');
+
+  await g.key('Escape');
+  const end = await g.waitExit();
+  check(`Escape ended the level, status 0 ("${end}")`, end === 'The game has ended.');
+  g.expectStory([]);
+  g.checkNoProblems();
+  await g.close();
+}
+
 const server = await serve(buildDir);
 const chromium = await launch();
 let status = 0;
@@ -211,6 +282,7 @@ try {
   await shippedMenu(chromium.browser, server);
   await testCampaign(chromium.browser, server);
   await pad(chromium.browser, server);
+  await hudPauseFullscreen(chromium.browser, server);
   const fastest = Math.min(...firstPictures);
   check(`the first picture came within ${FIRST_FRAME_MS} ms of opening the page: ${fastest} ms at best ` +
     `(${firstPictures.join(', ')} ms)`, fastest <= FIRST_FRAME_MS);
