@@ -6,7 +6,8 @@
 #
 # The game's modules are the same files as on the desktop. What the browser
 # needs beside them is web/platform.cpp (the SDL_gfx calls Emscripten lacks,
-# the frame-rate manager, presenting the picture, events) and the page.
+# the frame-rate manager, presenting the picture, events), web/persist.js
+# (the player's data directory in the browser's storage) and the page.
 
 file(GLOB VOLLEY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 file(GLOB_RECURSE VOLLEY_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
@@ -40,8 +41,11 @@ target_link_options(volley PRIVATE
   -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS
   ${VOLLEY_WEB_WRAPPED}
+  # The player's data directory kept in the browser's IndexedDB.
+  -lidbfs.js
+  --pre-js ${CMAKE_SOURCE_DIR}/web/persist.js
   --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
-set_target_properties(volley PROPERTIES LINK_DEPENDS "${VOLLEY_DATA}")
+set_target_properties(volley PROPERTIES LINK_DEPENDS "${VOLLEY_DATA};${CMAKE_SOURCE_DIR}/web/persist.js")
 
 # Keeps the functions' names in the .wasm, for a browser's profiler
 # (tests/web/measure.mjs --profile).

@@ -275,6 +275,29 @@ async function hudPauseFullscreen(browser, server) {
   await g.close();
 }
 
+async function dataHomeKept(browser, server) {
+  console.log('# the player\'s data directory survives the page: a file saved into it (written, then renamed) is there after a reload');
+  const HOME = '/persistent/volley';
+  const g = await openGame(browser, server.url, {}, artifacts);
+  await g.waitScreen('menu', 'data_home_menu', 20);
+  await g.page.evaluate((home) => {
+    const FS = window.Module.FS;
+    FS.writeFile(`${home}/scores.tmp`, 'volley scores 1.0\nmuted 1\n');
+    FS.rename(`${home}/scores.tmp`, `${home}/scores`);
+  }, HOME);
+  // The write-back to the browser's storage runs in the background.
+  await waitUntil(10, 'the data directory was not written back', () => g.page.evaluate(() => window.Module.dataHomeWrites >= 1));
+  await g.page.reload();
+  await g.waitScreen('menu', 'data_home_menu_reloaded', 20);
+  const kept = await g.page.evaluate((home) => {
+    const FS = window.Module.FS;
+    return FS.analyzePath(`${home}/scores`).exists ? FS.readFile(`${home}/scores`, { encoding: 'utf8' }) : null;
+  }, HOME);
+  check(`after the reload the file is there, whole (${JSON.stringify(kept)})`, kept === 'volley scores 1.0\nmuted 1\n');
+  g.checkNoProblems();
+  await g.close();
+}
+
 const server = await serve(buildDir);
 const chromium = await launch();
 let status = 0;
@@ -283,6 +306,7 @@ try {
   await testCampaign(chromium.browser, server);
   await pad(chromium.browser, server);
   await hudPauseFullscreen(chromium.browser, server);
+  await dataHomeKept(chromium.browser, server);
   const fastest = Math.min(...firstPictures);
   check(`the first picture came within ${FIRST_FRAME_MS} ms of opening the page: ${fastest} ms at best ` +
     `(${firstPictures.join(', ')} ms)`, fastest <= FIRST_FRAME_MS);
