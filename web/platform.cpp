@@ -22,12 +22,12 @@
 //   the game always takes before it reads pixels (SDL_MUSTLOCK is 1); the
 //   canvases of such surfaces are made for being read back.
 // - Events: the browser repeats a held key, the desktop's SDL 1.2 does not
-//   (the repeats are dropped); the Pause key comes without its symbol
-//   (given back); focus and visibility come as window events,
-//   not SDL 1.2's activation events (translated); a pad with the browser's
-//   standard layout is renumbered to the desktop's layout (A 0, B 1, Back 6,
-//   Start 7, d-pad as hat 0, left stick as axes 0 and 1); a pad shows only
-//   once a button on it is pressed, so pads that appear are opened then.
+//   (the repeats are dropped); the Pause key comes without its symbol (given
+//   back); focus and visibility come as window events, not SDL 1.2's
+//   activation events (translated); a pad with the browser's standard layout
+//   is renumbered to the desktop's layout (A 0, B 1, Back 6, Start 7, d-pad
+//   as hat 0, left stick as axes 0 and 1); a pad shows only once a button on
+//   it is pressed, so pads that appear are opened then.
 // - Emscripten's SDL_Quit prints a line on standard output; the desktop's
 //   prints nothing.
 // - SDL_WM_ToggleFullScreen: the page's own fullscreen (the picture scaled
@@ -95,7 +95,6 @@ EM_JS(void, web_start_screen, (SDL_Surface* screen), {
 
 EM_JS(void, web_present, (SDL_Surface* screen), {
     if (volleyWeb.display) volleyWeb.display.drawImage(SDL.surfaces[screen].canvas, 0, 0);
-    if (Module['onPresent']) Module['onPresent']();
 });
 
 // Emscripten's SDL takes the canvas of a new surface from its pool when it
@@ -292,7 +291,8 @@ void key_goes_up(SDL_Keycode key) {
     }
 }
 
-// Translated events waiting to be delivered; one browser event gives at most one.
+// Translated events waiting to be delivered (one browser event gives at
+// most one, so the queue never holds more than one at a time).
 constexpr int QUEUE_SIZE = 8;
 SDL_Event queue[QUEUE_SIZE];
 int queue_first = 0;
