@@ -181,14 +181,14 @@ function pageHooks(options) {
     preset.preRun = [
       (Module) => {
         const FS = Module.FS;
-        for (const [name, text] of Object.entries(options.files || {})) {
+        for (const [name, base64] of Object.entries(options.files || {})) {
           const parts = name.split('/').filter(Boolean);
           let dir = '';
           for (const part of parts.slice(0, -1)) {
             dir += '/' + part;
             if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
           }
-          FS.writeFile('/' + parts.join('/'), text);
+          FS.writeFile('/' + parts.join('/'), Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
         }
         if (options.cwd) FS.chdir(options.cwd);
       },
@@ -232,7 +232,13 @@ function pageHooks(options) {
 
 // Opens the game page. Every console message, page error and failed request
 // is kept; lines printed by the game are console.log messages in order.
+// options.files: {path: Buffer} written into the game's file system.
 export async function openGame(browser, url, options = {}, artifacts = null) {
+  if (options.files) {
+    const files = {};
+    for (const [name, bytes] of Object.entries(options.files)) files[name] = Buffer.from(bytes).toString('base64');
+    options = { ...options, files };
+  }
   const page = await browser.newPage();
   const session = { page, lines: [], problems: [], artifacts, consumed: 0 };
   page.on('console', (msg) => {

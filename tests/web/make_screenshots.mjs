@@ -28,7 +28,7 @@ try {
   // The shapes of the desktop's picture of a level in play, in a row across
   // the crosshair's path: hold fire and sweep left, then right; the picture
   // is taken with the locks held.
-  const showcase = fs.readFileSync(path.join(REPO, 'tests/e2e/fixtures/showcase/level_showcase'), 'latin1');
+  const showcase = fs.readFileSync(path.join(REPO, 'tests/e2e/fixtures/showcase/level_showcase'));
   const play = await openGame(chromium.browser, server.url, {
     files: { 'showcase/level_showcase': showcase },
     args: ['-l', 'showcase/level_showcase'],

@@ -48,14 +48,17 @@ async function noteFirstPicture(g) {
 }
 
 // The test campaign of the desktop end-to-end tests (tests/e2e/fixtures/data)
-// with the shipped font, in a directory of its own.
+// with the shipped font and sounds, in a directory of its own.
 function fixtureFiles(...more) {
   const files = {};
   for (const c of 'abcdefghijklmnopqrstuvwxyz0123456789')
-    files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c), 'latin1');
+    files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c));
+  const sounds = path.join(REPO, 'data/sounds');
+  if (fs.existsSync(sounds))
+    for (const f of fs.readdirSync(sounds)) files[`fixture/sounds/${f}`] = fs.readFileSync(path.join(sounds, f));
   for (const sub of ['data', ...more]) {
     const dir = path.join(REPO, 'tests/e2e/fixtures', sub);
-    for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f), 'latin1');
+    for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f));
   }
   return files;
 }
