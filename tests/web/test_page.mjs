@@ -48,14 +48,20 @@ async function noteFirstPicture(g) {
 }
 
 // The test campaign of the desktop end-to-end tests (tests/e2e/fixtures/data)
-// with the shipped font and sounds, in a directory of its own.
+// with the shipped font, in a directory of its own, and the shipped sounds
+// where the game looks for them: in the prefix's sounds/ (-m ./) and in
+// data/sounds/ of the working directory (-l).
 function fixtureFiles(...more) {
   const files = {};
   for (const c of 'abcdefghijklmnopqrstuvwxyz0123456789')
     files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c));
   const sounds = path.join(REPO, 'data/sounds');
-  if (fs.existsSync(sounds))
-    for (const f of fs.readdirSync(sounds)) files[`fixture/sounds/${f}`] = fs.readFileSync(path.join(sounds, f));
+  if (fs.existsSync(sounds)) {
+    for (const f of fs.readdirSync(sounds)) {
+      files[`fixture/sounds/${f}`] = fs.readFileSync(path.join(sounds, f));
+      files[`fixture/data/sounds/${f}`] = files[`fixture/sounds/${f}`];
+    }
+  }
   for (const sub of ['data', ...more]) {
     const dir = path.join(REPO, 'tests/e2e/fixtures', sub);
     for (const f of fs.readdirSync(dir)) files[`fixture/${f}`] = fs.readFileSync(path.join(dir, f));
