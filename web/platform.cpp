@@ -24,18 +24,21 @@
 // - Events: the browser repeats a held key, the desktop's SDL 1.2 does not
 //   (the repeats are dropped); the Pause key comes without its symbol (given
 //   back); focus and visibility come as window events, not SDL 1.2's
-//   activation events (translated); a pad with the browser's standard layout
-//   is renumbered to the desktop's layout (A 0, B 1, Back 6, Start 7, d-pad
-//   as hat 0, left stick as axes 0 and 1); a pad shows only once a button on
-//   it is pressed, so pads that appear are opened then.
+//   activation events (translated).
+// - Pads: a pad shows only once a button on it is pressed, so pads that
+//   appear are opened then. A pad in the browser's standard layout (button
+//   and axis numbers fixed by the Gamepad API, the d-pad as buttons 12 to
+//   15) is named so that the game's pad table finds that layout for it.
 // - Emscripten's SDL_Quit prints a line on standard output; the desktop's
 //   prints nothing.
+// - fsync: see __wrap_fsync.
 // - SDL_WM_ToggleFullScreen: the page's own fullscreen (the picture scaled
 //   with its aspect kept).
 #include <SDL.h>
 #include <SDL_framerate.h>
 #include <SDL_gfxPrimitives.h>
 #include <emscripten.h>
+#include <fcntl.h>
 
 #include <cmath>
 #include <cstdint>
@@ -262,6 +265,14 @@ int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
 
 void __wrap_SDL_Quit() { SDL_AudioQuit(); }
 
+// Emscripten's fsync writes a whole IndexedDB file system back and waits for
+// it (an ASYNCIFY sleep), and a program whose last wait was woken that way
+// ends without its exit (3.1.6 exits only after a timer's wake): the page
+// would never hear that the game ended. The player's data directory is
+// written back after each rename into it instead (web/persist.js), so here
+// fsync only checks the descriptor.
+int __wrap_fsync(int fd) { return fcntl(fd, F_GETFD) < 0 ? -1 : 0; }
+
 }  // extern "C"
 
 // ---------------------------------------------------------------------------
@@ -313,48 +324,6 @@ void deliver_active(Uint8 gain, Uint8 state) {
     deliver(event);
 }
 
-// Standard layout: 0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB, 6 LT, 7 RT, 8 Back,
-// 9 Start, 10 left stick, 11 right stick, 12-15 d-pad up, down, left,
-// right, 16 Guide; axes 0-1 left stick, 2-3 right stick.
-// Desktop layout (Linux's xpad): buttons 0 A, 1 B, 2 X, 3 Y, 4 LB, 5 RB,
-// 6 Back, 7 Start, 8 Guide, 9 left stick, 10 right stick; axes 0-1 left
-// stick, 2 LT, 3-4 right stick, 5 RT; hat 0 the d-pad.
-constexpr int BUTTON_TO_DESKTOP[17] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 9, 10, -1, -1, -1, -1, 8};
-constexpr int AXIS_TO_DESKTOP[4] = {0, 1, 3, 4};
-constexpr Uint8 DPAD_BITS[4] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
-
-constexpr int MAX_PADS = 8;
-Uint8 dpad[MAX_PADS];  // hat value of each pad's d-pad
-
-void translate_pad_button(const SDL_Event& raw) {
-    const int button = raw.jbutton.button;
-    const Uint8 which = raw.jbutton.which;
-    const bool down = raw.type == SDL_JOYBUTTONDOWN;
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    if (button >= 12 && button <= 15) {
-        if (which >= MAX_PADS) return;
-        const Uint8 bit = DPAD_BITS[button - 12];
-        dpad[which] = down ? (dpad[which] | bit) : (dpad[which] & ~bit);
-        event.jhat.type = SDL_JOYHATMOTION;
-        event.jhat.which = which;
-        event.jhat.hat = 0;
-        event.jhat.value = dpad[which];
-    } else if (button == 6 || button == 7) {
-        // Triggers are axes on the desktop, at rest at the low end.
-        event.jaxis.type = SDL_JOYAXISMOTION;
-        event.jaxis.which = which;
-        event.jaxis.axis = button == 6 ? 2 : 5;
-        event.jaxis.value = down ? 32767 : -32768;
-    } else if (button < 17) {
-        event = raw;
-        event.jbutton.button = static_cast<Uint8>(BUTTON_TO_DESKTOP[button]);
-    } else {
-        return;
-    }
-    deliver(event);
-}
-
 // Emscripten's SDL has no symbol for the browser's Pause key (key code 19)
 // and passes the code on as it is.
 constexpr SDL_Keycode BROWSER_PAUSE = 19;
@@ -385,28 +354,13 @@ void translate(const SDL_Event& raw) {
         case SDL_WINDOWEVENT_HIDDEN: deliver_active(0, SDL_APPACTIVE); return;
         default: return;
         }
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-        if (web_pad_is_standard(raw.jbutton.which))
-            translate_pad_button(raw);
-        else
-            deliver(raw);
-        return;
-    case SDL_JOYAXISMOTION:
-        if (web_pad_is_standard(raw.jaxis.which)) {
-            if (raw.jaxis.axis >= 4) return;
-            SDL_Event event = raw;
-            event.jaxis.axis = static_cast<Uint8>(AXIS_TO_DESKTOP[raw.jaxis.axis]);
-            deliver(event);
-        } else {
-            deliver(raw);
-        }
-        return;
     default:
         deliver(raw);
         return;
     }
 }
+
+constexpr int MAX_PADS = 8;
 
 // Looks for pads 15 times a second (called once a frame). Emscripten's
 // SDL_NumJoysticks counts the browser's pad slots, empty ones too (4 in
@@ -425,6 +379,15 @@ void open_new_pads() {
 }  // namespace
 
 extern "C" {
+
+// A pad in the browser's standard layout goes by the name the game's pad
+// table knows that layout by; others keep the browser's name for them.
+const char* __real_SDL_JoystickName(int device_index);
+
+const char* __wrap_SDL_JoystickName(int device_index) {
+    if (web_pad_is_standard(device_index)) return "Browser standard gamepad";
+    return __real_SDL_JoystickName(device_index);
+}
 
 int __real_SDL_PollEvent(SDL_Event* event);
 

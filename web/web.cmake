@@ -21,7 +21,8 @@ target_compile_options(volley PRIVATE -sUSE_SDL=1)
 # Calls the platform layer stands between: the game calls them as always,
 # and the linker hands them to web/platform.cpp, which calls the real ones.
 set(VOLLEY_WEB_WRAPPED SDL_SetVideoMode SDL_Flip SDL_FillRect SDL_CreateRGBSurface SDL_UpperBlit SDL_PollEvent
-    SDL_Quit SDL_WM_ToggleFullScreen)
+    SDL_JoystickName
+    SDL_Quit SDL_WM_ToggleFullScreen fsync)
 list(TRANSFORM VOLLEY_WEB_WRAPPED PREPEND "-Wl,--wrap=")
 
 # ASYNCIFY lets the blocking loops wait in SDL_Delay. By default it also

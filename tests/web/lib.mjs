@@ -240,12 +240,18 @@ export async function openGame(browser, url, options = {}, artifacts = null) {
     options = { ...options, files };
   }
   const page = await browser.newPage();
-  const session = { page, lines: [], problems: [], artifacts, consumed: 0 };
+  const session = { page, lines: [], stderr: [], problems: [], artifacts, consumed: 0 };
+  const pageUrl = (u) => u.split(/[?#]/)[0];
   page.on('console', (msg) => {
     const type = msg.type();
-    if (type === 'log') session.lines.push(msg.text());
-    else if (type === 'error' || type === 'warn' || type === 'warning' || type === 'assert')
+    if (type === 'log') {
+      session.lines.push(msg.text());
+    } else if (type === 'warn' && pageUrl(msg.location().url || '') === pageUrl(page.url())) {
+      // The page's own warnings are the game's standard error.
+      session.stderr.push(msg.text());
+    } else if (type === 'error' || type === 'warn' || type === 'warning' || type === 'assert') {
       session.problems.push(`console ${type}: ${msg.text()}`);
+    }
   });
   page.on('pageerror', (err) => session.problems.push(`page error: ${err.message}`));
   page.on('requestfailed', (req) => session.problems.push(`request failed: ${req.url()}`));
@@ -349,9 +355,13 @@ const sessionMethods = {
       }),
     );
   },
-  checkNoProblems() {
+  // No error, no warning of the browser, no failed request; on standard error
+  // exactly the lines given.
+  checkNoProblems(stderr = []) {
     if (this.problems.length) fail(`the console reported:\n  ${this.problems.join('\n  ')}`);
-    pass('no error, warning or failed request in the console');
+    if (JSON.stringify(this.stderr) !== JSON.stringify(stderr))
+      fail(`standard error:\n  want ${JSON.stringify(stderr)}\n  got  ${JSON.stringify(this.stderr)}`);
+    pass(`no error, warning or failed request in the console; ${stderr.length} lines on standard error, as expected`);
   },
   async close() {
     await this.page.close();

@@ -177,7 +177,7 @@ async function testCampaign(browser, server) {
 }
 
 async function pad(browser, server) {
-  console.log('# a pad in the browser\'s standard layout: d-pad, stick, A, Back; the triggers do nothing in a menu');
+  console.log('# a pad in the browser\'s standard layout: d-pad, stick, A, Back, the right trigger; the left one does nothing');
   const g = await openGame(browser, server.url, { pad: true }, artifacts);
   const menu = await g.waitScreen('menu', 'pad_main_menu', 20);
   await noteFirstPicture(g);
@@ -186,12 +186,10 @@ async function pad(browser, server) {
     await new Promise((r) => setTimeout(r, 100));
     await g.page.evaluate((b) => window.volleyPad.button(b, false), button);
   };
-  // The right trigger is button 7 in the browser, Start on the desktop's
-  // layout; it must not quit the menu. Its press reveals the pad, which the
-  // game opens within a few frames.
-  await press(7);
+  // The left trigger, button 6 in the standard layout, does nothing. Its
+  // press reveals the pad, which the game opens within a few frames.
+  await press(6);
   await new Promise((r) => setTimeout(r, 300));
-  await press(7);
   await press(6);
   await press(13); // d-pad down
   const turned = await g.waitScreen('menu', 'pad_main_menu_turned', 20);
@@ -206,17 +204,19 @@ async function pad(browser, server) {
   await new Promise((r) => setTimeout(r, 100));
   await g.page.evaluate(() => window.volleyPad.axis(1, 0));
   await g.waitScreen('menu', 'pad_main_menu_quit', 20);
-  await press(0);
+  await press(7); // the right trigger fires, and so selects
   await g.waitLine('2: quit');
   const end = await g.waitExit();
   check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
   g.expectStory(['1: select level', '2: quit']);
-  g.checkNoProblems();
+  g.checkNoProblems([
+    'volley: pad 0 "Browser standard gamepad" (GUID unknown): built-in mapping "Browser standard gamepad"',
+  ]);
   await g.close();
 }
 
 async function hudPauseFullscreen(browser, server) {
-  console.log('# the heads-up display and Space; pause by the Pause key, by p and when the page is out of sight; F11');
+  console.log('# the heads-up display and Space; pause by the Pause key, by p and when the page is out of sight; F11; the best score kept');
   const g = await openGame(browser, server.url, { files: fixtureFiles('hud'), cwd: '/fixture', args: ['-l', 'level_goal'] },
     artifacts);
   // The display's colours: plain text light blue, the reached goal amber.
@@ -281,29 +281,20 @@ async function hudPauseFullscreen(browser, server) {
   check(`Escape ended the level, status 0 ("${end}")`, end === 'The game has ended.');
   g.expectStory([]);
   g.checkNoProblems();
-  await g.close();
-}
 
-async function dataHomeKept(browser, server) {
-  console.log('# the player\'s data directory survives the page: a file saved into it (written, then renamed) is there after a reload');
-  const HOME = '/persistent/volley';
-  const g = await openGame(browser, server.url, {}, artifacts);
-  await g.waitScreen('menu', 'data_home_menu', 20);
-  await g.page.evaluate((home) => {
-    const FS = window.Module.FS;
-    FS.writeFile(`${home}/scores.tmp`, 'volley scores 1.0\nmuted 1\n');
-    FS.rename(`${home}/scores.tmp`, `${home}/scores`);
-  }, HOME);
-  // The write-back to the browser's storage runs in the background.
-  await waitUntil(10, 'the data directory was not written back', () => g.page.evaluate(() => window.Module.dataHomeWrites >= 1));
+  // The best score, saved at the level's end, is kept by the browser: it is
+  // in the player's data directory when the page is opened again.
+  await waitUntil(10, 'the best scores were not written back to the browser\'s storage',
+    () => g.page.evaluate(() => window.Module.dataHomeWrites >= 1));
   await g.page.reload();
-  await g.waitScreen('menu', 'data_home_menu_reloaded', 20);
-  const kept = await g.page.evaluate((home) => {
+  await g.waitScreen('play', 'hud_again', 20);
+  const scores = await g.page.evaluate(() => {
     const FS = window.Module.FS;
-    return FS.analyzePath(`${home}/scores`).exists ? FS.readFile(`${home}/scores`, { encoding: 'utf8' }) : null;
-  }, HOME);
-  check(`after the reload the file is there, whole (${JSON.stringify(kept)})`, kept === 'volley scores 1.0\nmuted 1\n');
-  g.checkNoProblems();
+    const file = '/persistent/volley/scores';
+    return FS.analyzePath(file).exists ? FS.readFile(file, { encoding: 'utf8' }) : '';
+  });
+  check(`opened again, the page has the level's best score and win (${JSON.stringify(scores)})`,
+    scores.split('\n').includes('level level_goal 1 1'));
   await g.close();
 }
 
@@ -315,7 +306,6 @@ try {
   await testCampaign(chromium.browser, server);
   await pad(chromium.browser, server);
   await hudPauseFullscreen(chromium.browser, server);
-  await dataHomeKept(chromium.browser, server);
   const fastest = Math.min(...firstPictures);
   check(`the first picture came within ${FIRST_FRAME_MS} ms of opening the page: ${fastest} ms at best ` +
     `(${firstPictures.join(', ')} ms)`, fastest <= FIRST_FRAME_MS);
