@@ -125,14 +125,21 @@ x_ready() {
     xdpyinfo >/dev/null 2>&1
 }
 
+# Taken while the server named in its lock file lives. A lock left by a
+# server that was killed outright is stale: Xvfb clears it and its socket.
+display_taken() {
+    local pid
+    pid=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || return 1
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+}
+
 # A private Xvfb on the first free display of :80 to :89, 24 bits deep (a
 # 16-bit screen gives wrong colours in screenshots). No window manager runs,
 # so keys reach the game only after an explicit focus.
 start_x() {
     local n
     for n in 80 81 82 83 84 85 86 87 88 89; do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        [ -e "/tmp/.X11-unix/X$n" ] && continue
+        display_taken "$n" && continue
         Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
