@@ -12,6 +12,7 @@
 #include "level_records.h"
 #include "menu.h"
 #include "pause_screen.h"
+#include "shutdown.h"
 #include "text.h"
 
 namespace {
@@ -92,6 +93,7 @@ void place_cube(Compound& comp, Fixed x, Fixed y, bool half) {
 }  // namespace
 
 SDL_Surface* make_sdl_surface(int width, int height) {
+    shutdown_before_video();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Couldn't initialize SDL: %s\n", SDL_GetError());
         std::fflush(nullptr);
@@ -106,6 +108,7 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::exit(1);
     }
     SDL_ShowCursor(0);
+    shutdown_watch_display();
     // The first flip makes the library build its renderer; doing it here, on
     // a black screen, keeps those allocations out of the first frame of play.
     SDL_FillRect(screen, nullptr, 0);

@@ -105,6 +105,9 @@ finish() {
 
 cleanup() {
     stop_game
+    # Any other game of this script (one started before the last) goes too.
+    local pid
+    for pid in $(games_left); do kill -KILL "$pid" 2>/dev/null; done
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -169,16 +172,30 @@ start_game() {
     GAME_OUT=$ART/run$GAME_RUNS.out
     GAME_ERR=$ART/run$GAME_RUNS.err
     echo "run $GAME_RUNS: volley $*" | tee "$ART/run$GAME_RUNS.cmd"
-    (cd "$GAME_CWD" && exec env "${GAME_ENV[@]}" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
+    (cd "$GAME_CWD" && exec env "$GAME_MARK" "${GAME_ENV[@]}" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
     GAME_PID=$!
     GAME_T0=$(now_ms)
     WID=
 }
 
+# Every game of this script carries this variable, so the process list tells
+# ours from the games of other scripts running beside it.
+GAME_MARK=VOLLEY_E2E_RUN=$ART
+
+# PIDs of this script's games that are still running.
+games_left() {
+    local env pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        tr '\0' '\n' 2>/dev/null <"$env" | grep -qxF -- "$GAME_MARK" && echo "$pid"
+    done
+}
+
 game_alive() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# SDL turns SIGTERM into a quit event, which the menus may ignore: a game
-# left over by a failed test is killed outright.
+# A game left over by a failed test is killed outright, whatever state it
+# is stuck in; it goes before its X server (see cleanup).
 stop_game() {
     if game_alive; then
         kill -KILL "$GAME_PID" 2>/dev/null
