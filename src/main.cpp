@@ -12,6 +12,7 @@
 #include "level_records.h"
 #include "menu.h"
 #include "pause_screen.h"
+#include "presentation.h"
 #include "shutdown.h"
 #include "text.h"
 
@@ -93,6 +94,7 @@ void place_cube(Compound& comp, Fixed x, Fixed y, bool half) {
 }  // namespace
 
 SDL_Surface* make_sdl_surface(int width, int height) {
+    choose_presentation();
     shutdown_before_video();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Couldn't initialize SDL: %s\n", SDL_GetError());

@@ -22,5 +22,5 @@ bool take_stop_request();
 // Time the watchdog gives the program to end after a stop signal, and the
 // time it gives the main thread to notice a lost display itself before it
 // ends the program from the side.
-constexpr int STOP_DEADLINE_MS = 700;
+constexpr int STOP_DEADLINE_MS = 600;
 constexpr int DISPLAY_LOSS_GRACE_MS = 250;

@@ -18,6 +18,11 @@ grep -qx 'last frame 3600' "$SLOW_RESULT/sucess" || fail "could not lengthen the
 
 LOST_LINE='volley: lost the connection to the display'
 
+# Through SDL's OpenGL renderer (Mesa's, in software here), where the game
+# used to hang when its display went away; the renderer that an unscaled
+# window gets by default is tried at the end.
+GAME_ENV=(SDL_RENDER_DRIVER=opengl)
+
 # The screens, by name: how to start the game there, what shows once it is
 # there (a screen state or a printed line), and what a window's close prints.
 reach() {
@@ -40,11 +45,11 @@ reach() {
         sprite | text | cubes) wait_screen lit "$1" 20 ;;
         main_menu) wait_screen menu "$1" 20 ;;
         result)
-            wait_line "Score 0 / 0" 1 20
+            wait_line "Score 0 / 0" 1 60
             wait_screen lit "$1" 20
             ;;
         next_menu)
-            wait_line "Score 0 / 0" 1 20
+            wait_line "Score 0 / 0" 1 60
             wait_screen menu "$1" 20
             ;;
     esac
@@ -131,9 +136,9 @@ check "one line on standard error: $(head -c 200 "$GAME_ERR")" \
 
 # ---------------------------------------------------------------------------
 # The X server stopped under every screen, each on a server of its own.
-for screen in $SCREENS; do
+lose_display_in() {
     [ -n "$XVFB_PID" ] || start_x
-    reach "$screen"
+    reach "$1"
     WHAT="X server's end"
     T_ACT=$(now_ms)
     kill "$XVFB_PID"
@@ -142,10 +147,25 @@ for screen in $SCREENS; do
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
     XEV_PID=
     ends_within 2000
-    check "display lost in $screen: ended after $ENDED_MS ms with status 1 (got $GAME_STATUS)" [ "$GAME_STATUS" -eq 1 ]
+    check "display lost in $1${2:-}: ended after $ENDED_MS ms with status 1 (got $GAME_STATUS)" [ "$GAME_STATUS" -eq 1 ]
     check "one line on standard error: $(head -c 200 "$GAME_ERR")" \
         eval '[ "$(stderr_lines)" -eq 1 ] && grep -qxF "$LOST_LINE" "$GAME_ERR"'
+}
+for screen in $SCREENS; do
+    lose_display_in "$screen"
 done
+
+# The same with the renderer chosen by default for an unscaled window.
+GAME_ENV=()
+lose_display_in demo " (default renderer)"
+[ -n "$XVFB_PID" ] || start_x
+reach level
+WHAT=SIGTERM
+T_ACT=$(now_ms)
+kill -TERM "$GAME_PID"
+ends_within 1000
+check "SIGTERM in level (default renderer): ended after $ENDED_MS ms with status 0 (got $GAME_STATUS)" \
+    [ "$GAME_STATUS" -eq 0 ]
 
 left=$(games_left)
 check "no game of this script is left running (process list: ${left:-none})" [ -z "$left" ]
