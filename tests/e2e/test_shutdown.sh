@@ -1,9 +1,10 @@
 # The game is never left running without its display: from every screen
-# (the demo, each diagnostic view, a level, the main menu, a result screen
-# and the next-level menu of a level list) a stop signal ends it within a
-# second with status 0, as the window's close does, and an X server that goes
-# away under it ends it within two seconds with status 1 and one line on
-# standard error. A game stuck in the display layer still ends on SIGTERM.
+# (the demo, each diagnostic view, a level, a paused level, the main menu, a
+# result screen and the next-level menu of a level list) a stop signal ends
+# it within a second with status 0, as the window's close does, and an X
+# server that goes away under it ends it within two seconds with status 1 and
+# one line on standard error. A game stuck in the display layer still ends on
+# SIGTERM.
 source "$(dirname "$0")/lib.sh" "$@"
 
 make_data_dir
@@ -18,6 +19,10 @@ grep -qx 'last frame 3600' "$SLOW_RESULT/sucess" || fail "could not lengthen the
 
 LOST_LINE='volley: lost the connection to the display'
 
+# Short waits are reads that time out: a sleep process would have to be
+# started for every look, which takes long on a busy machine.
+exec {NAP_FD}<> <(:)
+
 # Through SDL's OpenGL renderer (Mesa's, in software here), where the game
 # used to hang when its display went away; the renderer that an unscaled
 # window gets by default is tried at the end.
@@ -31,7 +36,7 @@ reach() {
         sprite) start_game -s box ;;
         text) start_game -t ./ stop ;;
         cubes) start_game -c ;;
-        level) start_game -l level_long ;;
+        level | paused) start_game -l level_long ;;
         main_menu) start_game -m ./ ;;
         result)
             GAME_CWD=$SLOW_RESULT start_game -i ./ campaign_duo
@@ -42,6 +47,12 @@ reach() {
     wait_window
     case $1 in
         demo | level) wait_screen play "$1" 20 ;;
+        paused)
+            wait_screen play "$1" 20
+            key p
+            wait_until 10 screen_still "$1" || fail "p did not hold the level still"
+            pass "p paused the level ($1.png)"
+            ;;
         sprite | text | cubes) wait_screen lit "$1" 20 ;;
         main_menu) wait_screen menu "$1" 20 ;;
         result)
@@ -55,6 +66,16 @@ reach() {
     esac
 }
 
+# The picture stays the same over 300 ms: a paused level.
+screen_still() {
+    local a
+    shot "$1" || return 1
+    a=$(convert "$SHOT" rgb:- | md5sum)
+    read -rt 0.3 -u "$NAP_FD"
+    shot "$1" || return 1
+    [ "$(convert "$SHOT" rgb:- | md5sum)" = "$a" ]
+}
+
 closed_story() {
     case $1 in
         main_menu) expect_story "-1: " ;;
@@ -64,13 +85,10 @@ closed_story() {
     esac
 }
 
-SCREENS="demo sprite text cubes level main_menu result next_menu"
+SCREENS="demo sprite text cubes level paused main_menu result next_menu"
 
 # ends_within MS: waits for the game to end, at most MS (stretched by
 # E2E_SLOW) after T_ACT; the time into ENDED_MS, the status into GAME_STATUS.
-# (The pause is a read that times out: a sleep process would have to be
-# started for every look, which takes long on a busy machine.)
-exec {NAP_FD}<> <(:)
 ends_within() {
     local limit=$(($1 * SLOW)) pid=$GAME_PID
     while game_alive && [ $(($(now_ms) - T_ACT)) -le "$limit" ]; do read -rt 0.01 -u "$NAP_FD"; done
