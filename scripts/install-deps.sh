@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, playing and testing need.
 # Does nothing when they are all present.
 set -e
-PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev
+PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev"
 missing=""

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config.h"
 #include "game.h"
@@ -14,6 +15,7 @@
 #include "pause_screen.h"
 #include "presentation.h"
 #include "shutdown.h"
+#include "sound.h"
 #include "text.h"
 
 namespace {
@@ -26,6 +28,15 @@ int usage() {
 }
 
 bool is_mode(const char* arg, const char* mode) { return std::strncmp(arg, mode, 2) == 0; }
+
+// The sound files: in the mode's data directory when it names one,
+// otherwise in data/ under the working directory.
+std::string sounds_dir(const char* prefix) {
+    return prefix != nullptr ? std::string(prefix) + "sounds/" : std::string("data/sounds/");
+}
+
+// Without sound the game plays on silently; sound_open has said why.
+void open_sound(const char* prefix) { sound_open(sounds_dir(prefix).c_str()); }
 
 void close_display(SDL_Surface* screen) {
     pause_release();
@@ -126,7 +137,9 @@ int run_main(int argc, char** argv) {
 
     if (argc < 2) {
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(nullptr);
         game(screen);
+        sound_close();
         close_display(screen);
         return 0;
     }
@@ -153,11 +166,13 @@ int run_main(int argc, char** argv) {
             return USAGE_STATUS;
         }
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(nullptr);
         records_level(argv[2]);
         records_attempt();
         const int score = run_level(screen, level);
         if (!window_close_requested()) records_result(score, level.score);
         records_result_done();
+        sound_close();
         free_level(level);
         close_display(screen);
         return 0;
@@ -189,7 +204,9 @@ int run_main(int argc, char** argv) {
         if (argc < 3) return usage();
         if (!open_alphabet(argv[2])) return USAGE_STATUS;
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(argv[2]);
         menu(screen, argv[2]);
+        sound_close();
         free_alphabet();
         close_display(screen);
         return 0;
@@ -204,7 +221,9 @@ int run_main(int argc, char** argv) {
         // directory; without one they show no text but still work.
         load_alphabet(argv[2]);
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(argv[2]);
         run_level_list(screen, table, count, argv[2]);
+        sound_close();
         free_alphabet();
         close_display(screen);
         return 0;

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "level.h"
 #include "level_records.h"
+#include "sound.h"
 #include "text.h"
 
 namespace {
@@ -49,6 +50,7 @@ void move_wheel(MenuRun& run, int direction, int32_t step) {
             run.selection = run.selection == run.nitems - 1 ? 0 : run.selection + 1;
     }
     run.step = direction > 0 ? step : -step;
+    sound_menu_turn();
 }
 
 enum class Input { none, up_key, down_key, up_stick, down_stick, select, quit, window_close };
@@ -165,6 +167,7 @@ int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
             run.selection = -1;
             [[fallthrough]];
         case Input::select:
+            sound_menu_select();
             // Without frames there is no explosion to wait for.
             if (!run.has_frames) return run.selection;
             close_menu(run);

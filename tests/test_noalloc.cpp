@@ -20,6 +20,7 @@
 #include "game.h"
 #include "level.h"
 #include "menu.h"
+#include "sound.h"
 #include "support.h"
 #include "text.h"
 
@@ -67,8 +68,13 @@ protected:
         // the display, not to any frame of a loop.
         SDL_Flip(screen);
         SDL_FillRect(screen, nullptr, 0);
+        // Sound on, as in the game: its effects start inside the frames.
+        ASSERT_TRUE(sound_open(VOLLEY_SOURCE_DIR "/data/sounds/"));
     }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() {
+        sound_close();
+        SDL_Quit();
+    }
     void SetUp() override {
         ASSERT_EQ(chdir(VOLLEY_SOURCE_DIR), 0);
         drain_events();
