@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,26 +85,27 @@ Sint16 sample_at(const Uint8* bytes, size_t index) {
 }
 
 // The effect played ratio times as fast: higher by the ratio and as much
-// shorter, by linear interpolation between the decoded samples. Left empty
-// when the effect is missing or the device's samples are not 16-bit (the
-// plain effect plays instead).
+// shorter, by linear interpolation between the decoded samples (positions
+// in 16.16 fixed point). Left empty when the effect is missing or the
+// device's samples are not 16-bit (the plain effect plays instead).
 void make_pitched(Pitched& out, Effect effect, double ratio) {
     const Mix_Chunk* base = sound.effects[effect];
     if (base == nullptr || !sound.sixteen_bit || sound.channels < 1) return;
     const size_t channels = static_cast<size_t>(sound.channels);
     const size_t frames_in = base->alen / (sizeof(Sint16) * channels);
     if (frames_in < 2) return;
-    const size_t frames_out = static_cast<size_t>(static_cast<double>(frames_in - 1) / ratio) + 1;
+    const uint64_t step = static_cast<uint64_t>(std::lround(ratio * 65536.0));
+    const size_t frames_out = static_cast<size_t>(((frames_in - 1) << 16) / step) + 1;
     out.samples.resize(frames_out * channels);
-    for (size_t i = 0; i < frames_out; ++i) {
-        const double at = static_cast<double>(i) * ratio;
-        const size_t k0 = std::min(static_cast<size_t>(at), frames_in - 1);
+    uint64_t at = 0;
+    for (size_t i = 0; i < frames_out; ++i, at += step) {
+        const size_t k0 = std::min(static_cast<size_t>(at >> 16), frames_in - 1);
         const size_t k1 = std::min(k0 + 1, frames_in - 1);
-        const double f = at - static_cast<double>(k0);
+        const int32_t f = static_cast<int32_t>(at & 0xffff);
         for (size_t c = 0; c < channels; ++c) {
-            const double a = sample_at(base->abuf, k0 * channels + c);
-            const double b = sample_at(base->abuf, k1 * channels + c);
-            out.samples[i * channels + c] = static_cast<Sint16>(std::lround(a + (b - a) * f));
+            const int32_t a = sample_at(base->abuf, k0 * channels + c);
+            const int32_t b = sample_at(base->abuf, k1 * channels + c);
+            out.samples[i * channels + c] = static_cast<Sint16>(a + (((b - a) * f) >> 16));
         }
     }
     out.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out.samples.data()),

@@ -36,6 +36,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # Best scores and settings of these runs are kept here, never in the real
 # home.
 export VOLLEY_DATA_HOME=$ART/data_home
+# No sound card is needed: sound goes to SDL's dummy driver unless a test
+# picks another (disk records the mixed stream).
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Variables for the game's environment (NAME=VALUE) and a wrapper command
 # (valgrind); both empty for a plain run.
 GAME_ENV=()
@@ -413,9 +416,9 @@ wait_screen() {
     pass "screen shows $want ($name.png)"
 }
 
-# A data directory for the run: the shipped font copied next to the
-# fixture levels, campaigns and result levels (the alphabet prefix and the
-# level directory prefix are one and the same argument).
+# A data directory for the run: the shipped font and sounds copied next to
+# the fixture levels, campaigns and result levels (the alphabet prefix and
+# the level directory prefix are one and the same argument).
 make_data_dir() {
     DATA=$ART/data
     mkdir -p "$DATA"
@@ -425,4 +428,5 @@ make_data_dir() {
         cp "$REPO/data/$c" "$DATA/"
     done
     cp "$FIXTURES"/data/* "$DATA/"
+    cp -r "$REPO/data/sounds" "$DATA/"
 }
