@@ -403,9 +403,10 @@ protected:
 // A level played at its real pace while the disk driver records: silence
 // at first, six locks one by one (rising), a volley of six, a single lock
 // and a volley of one, then a target that gets away. The events are half a
-// second or more apart, so each is one burst in the stream, and the bursts
-// are told apart by the silence between them whatever pace the driver
-// writes at.
+// second or more apart, so each is one burst in the stream, told apart by
+// the silence between them. The driver writes at its own pace, a few
+// percent slow and slower on a loaded machine, so each event is placed in
+// the stream by how much of it had been written when the event happened.
 TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     TempDir dir;
     const std::string file = (dir.path / "stream.raw").string();
@@ -430,13 +431,17 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     SDL_initFramerate(&pace);
     SDL_setFramerate(&pace, 60);
 
-    // The events as they happen in the game, with the time of their frame.
+    // The events as they happen in the game, with the length of the stream
+    // written by then, in sample frames.
     struct Event {
         std::string what;
-        Uint32 ticks;
+        size_t written;
     };
     std::vector<Event> events;
-    const Uint32 start = SDL_GetTicks();
+    const auto written = [&] {
+        std::error_code ignored;
+        return static_cast<size_t>(std::filesystem::file_size(file, ignored)) / (sizeof(Sint16) * channels);
+    };
     bool more = true;
     while (more) {
         const uint32_t frame = run.frame;
@@ -446,7 +451,7 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
         const int total = run.total;
         const int away = level.sprites[runaway].visible;
         more = level_run_frame(screen, run, &pace);
-        const Uint32 now = SDL_GetTicks();
+        const size_t now = written();
         if (run.locks > locks) events.push_back({"lock " + std::to_string(run.locks), now});
         if (run.total > total) events.push_back({"volley " + std::to_string(run.total - total), now});
         if (away == 1 && level.sprites[runaway].visible == 0) events.push_back({"missed", now});
@@ -472,15 +477,13 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     for (const Burst& b : bursts) seen << double(b.start) / rate << "-" << double(b.end) / rate << " s, ";
     ASSERT_EQ(bursts.size(), expected.size()) << "one burst per event, silence between: " << seen.str();
 
-    const double lead = static_cast<double>(events[0].ticks - start) / 1000;
-    EXPECT_GT(double(bursts[0].start) / rate, 0.3) << "silent while nothing happens (" << lead << " s of play)";
-    // Right after its event: each burst follows the one before by the time
-    // between their events in the game. The disk driver runs a few percent
-    // slow and drifts, so only neighbours are compared.
-    for (size_t k = 1; k < bursts.size(); ++k) {
-        const double game = static_cast<double>(events[k].ticks - events[k - 1].ticks) / 1000;
-        const double heard = static_cast<double>(bursts[k].start - bursts[k - 1].start) / rate;
-        EXPECT_NEAR(heard, game, 0.08 + 0.1 * game) << expected[k] << " after " << expected[k - 1];
+    EXPECT_GT(double(events[0].written) / rate, 0.2) << "a stretch of the stream before the first event, silent";
+    // Each sound starts right after its event: in the stream the driver
+    // wrote next (give or take its file buffer of a few milliseconds).
+    for (size_t k = 0; k < bursts.size(); ++k) {
+        const double after = (double(bursts[k].start) - double(events[k].written)) / rate;
+        EXPECT_GT(after, -0.05) << expected[k] << ": " << seen.str();
+        EXPECT_LT(after, 0.15) << expected[k] << ": " << seen.str();
     }
     // The lock tone lasts as long in the stream as in its file: the stream's
     // format was read right.
