@@ -134,6 +134,7 @@ int run_main(int argc, char** argv) {
     // Progress lines must show at once, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     records_open();
+    sound_set_muted(records_muted());
 
     if (argc < 2) {
         SDL_Surface* screen = make_sdl_surface(320, 240);
