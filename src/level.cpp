@@ -358,7 +358,7 @@ void play_result_level(SDL_Surface* screen, const char* prefix, bool won) {
     char path[PATH_SIZE];
     if (!make_path(path, prefix, won ? "sucess" : "failure", PATH_SIZE)) return;
     Level result{};
-    if (read_level(path, result) == 0) {
+    if (read_level(path, result, prefix) == 0) {
         sound_result(won);
         run_level(screen, result);
     }
@@ -406,7 +406,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
         if (!make_path(path, prefix, names[i], LEVEL_NAME_SIZE)) continue;
         std::printf("Level %i: %s\n", i, path);
         Level level{};
-        if (read_level(path, level) != 0) {
+        if (read_level(path, level, prefix) != 0) {
             free_level(level);
             continue;
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config.h"
+#include "data_paths.h"
 #include "game.h"
 #include "level.h"
 #include "level_records.h"
@@ -28,12 +29,6 @@ int usage() {
 }
 
 bool is_mode(const char* arg, const char* mode) { return std::strncmp(arg, mode, 2) == 0; }
-
-// The sound files: in the mode's data directory when it names one,
-// otherwise in data/ under the working directory.
-std::string sounds_dir(const char* prefix) {
-    return prefix != nullptr ? std::string(prefix) + "sounds/" : std::string("data/sounds/");
-}
 
 // Without sound the game plays on silently; sound_open has said why.
 void open_sound(const char* prefix) { sound_open(sounds_dir(prefix).c_str()); }
@@ -188,7 +183,8 @@ int run_main(int argc, char** argv) {
 
     if (is_mode(mode, "-t")) {
         if (argc < 4) return usage();
-        if (!open_alphabet(argv[2])) return USAGE_STATUS;
+        const std::string prefix = data_prefix(argv[2]);
+        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
         const int n = count_sprite_chars(argv[3]);
         std::vector<Sprite> sprites(static_cast<std::size_t>(n));
         for (Sprite& s : sprites) init_empty_sprite(s);
@@ -202,11 +198,12 @@ int run_main(int argc, char** argv) {
     }
 
     if (is_mode(mode, "-m")) {
-        if (argc < 3) return usage();
-        if (!open_alphabet(argv[2])) return USAGE_STATUS;
+        // Without a prefix: the installed data, or the repository's from a build tree.
+        const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
+        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
         SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(argv[2]);
-        menu(screen, argv[2]);
+        open_sound(prefix.c_str());
+        menu(screen, prefix.c_str());
         sound_close();
         free_alphabet();
         close_display(screen);
@@ -214,16 +211,22 @@ int run_main(int argc, char** argv) {
     }
 
     if (is_mode(mode, "-i")) {
-        if (argc < 4) return usage();
+        if (argc < 3) return usage();
+        // "-i LIST" plays the list on the installed data (or the repository's).
+        // A list that is not in the working directory is looked for in the
+        // data directory, so "-i campaign_tour" works from anywhere.
+        const std::string prefix = argc < 4 ? default_data_dir() : data_prefix(argv[2]);
+        const char* named = argc < 4 ? argv[2] : argv[3];
+        const std::string list = find_level_file(level_places("", prefix.c_str()), named);
         LevelNames table;
         int32_t count = 0;
-        if (read_level_list(argv[3], table, count) != 0) return USAGE_STATUS;
+        if (read_level_list(list.c_str(), table, count) != 0) return USAGE_STATUS;
         // The menus between levels are written with the alphabet of the level
         // directory; without one they show no text but still work.
-        load_alphabet(argv[2]);
+        load_alphabet(prefix.c_str());
         SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(argv[2]);
-        run_level_list(screen, table, count, argv[2]);
+        open_sound(prefix.c_str());
+        run_level_list(screen, table, count, prefix.c_str());
         sound_close();
         free_alphabet();
         close_display(screen);

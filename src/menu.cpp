@@ -301,7 +301,7 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     std::printf("Selected level: %s\n", path);
     Level level{};
     // A level that could not be read is not played; what was read is still released.
-    if (read_level(path, level) == 0) {
+    if (read_level(path, level, prefix) == 0) {
         records_level(path);
         run_level_menu(screen, level, prefix, 0);
     }
