@@ -1,17 +1,21 @@
-# make play   install what is missing, build, start the game (menu mode on data/)
-# make test   install what is missing, build with sanitizers, run every test
-# make bench  build optimised and run the benchmarks
+# make play       install what is missing, build, start the game (menu mode on data/)
+# make test       install what is missing, build with sanitizers, run every test
+# make bench      build optimised and run the benchmarks
+# make install    install the build of "make build" under PREFIX (default /usr/local)
+# make uninstall  remove what "make install" installed
+# make package    build the Debian package volley_VERSION_ARCH.deb here
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: play test build deps bench clean
+.PHONY: play test build deps bench clean install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target volley check_levels
+	cmake --build build -j $(JOBS)
 
 play: build
 	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
@@ -22,10 +26,30 @@ test: deps
 	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# cmake --install also takes DESTDIR from the environment.
+install:
+	cmake --install build --strip --prefix $(PREFIX)
+
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+	@sed 's|/[^/]*$$||' build/install_manifest.txt | grep '/volley\(/\|$$\)' | sort -ru | \
+		xargs -r -d '\n' rmdir --ignore-fail-on-non-empty
+
+# Debian's build flags with all hardening; the installed paths are Debian's.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DVOLLEY_TESTS=OFF -DVOLLEY_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build build-package -j $(JOBS) --target package
+	cp build-package/volley_*.deb .
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/volley_bench
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-package
