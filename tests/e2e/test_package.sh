@@ -27,16 +27,18 @@ PROGRAM=$ROOT/usr/games/volley
 # Every shared library the program loads comes from a package it depends on.
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $DEPENDS"
+NAMED=$(tr ',|' '\n\n' <<<"$DEPENDS" | awk '{ print $1 }')
 for lib in $(objdump -p "$PROGRAM" | awk '$1 == "NEEDED" { print $2 }'); do
-    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64/ { print $NF; exit }')
-    [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
-    owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1)
-    [ -n "$owner" ] || owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -1 | cut -d: -f1)
-    [ -n "$owner" ] || fail "no installed package owns $lib"
-    grep -Eq "(^|[ ,|])$owner( |,|$)" <<<"$DEPENDS" || fail "$lib comes from $owner, which Depends does not name"
+    owners=$(dpkg -S "*/$lib" 2>/dev/null | cut -d: -f1 | tr ',' '\n' | sed 's/^ *//' | sort -u)
+    [ -n "$owners" ] || fail "no installed package holds $lib"
+    named=
+    for owner in $owners; do
+        grep -Fxq "$owner" <<<"$NAMED" && named=$owner
+    done
+    [ -n "$named" ] || fail "$lib comes from $(echo $owners), none of which Depends names"
 done
 pass "Depends names the package of every library the program needs"
-grep -q 'libsdl1.2-compat-shim' <<<"$DEPENDS" || fail "Depends does not name the SDL 1.2 compatibility library"
+grep -Fxq libsdl1.2-compat-shim <<<"$NAMED" || fail "Depends does not name the SDL 1.2 compatibility library"
 
 lintian --fail-on error "$DEB" >"$ART/lintian.txt" 2>&1 || {
     cat "$ART/lintian.txt"
