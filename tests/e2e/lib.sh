@@ -175,7 +175,7 @@ start_game() {
     GAME_OUT=$ART/run$GAME_RUNS.out
     GAME_ERR=$ART/run$GAME_RUNS.err
     echo "run $GAME_RUNS: volley $*" | tee "$ART/run$GAME_RUNS.cmd"
-    (cd "$GAME_CWD" && exec env "$GAME_MARK" "${GAME_ENV[@]}" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
+    (cd "$GAME_CWD" && exec env "${GAME_ENV[@]}" "$GAME_MARK" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
     GAME_PID=$!
     GAME_T0=$(now_ms)
     WID=
