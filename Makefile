@@ -1,19 +1,23 @@
-# make play   install what is missing, build, start the game (menu mode on data/)
-# make test   install what is missing, build with sanitizers, run every test
-# make bench  build optimised and run the benchmarks
-# make web    build the browser version into build-web/ (Emscripten)
-# make serve  build it and serve it on http://127.0.0.1:8000/
+# make play       install what is missing, build, start the game (menu mode on data/)
+# make test       install what is missing, build with sanitizers, run every test
+# make bench      build optimised and run the benchmarks
+# make web        build the browser version into build-web/ (Emscripten)
+# make serve      build it and serve it on http://127.0.0.1:8000/
+# make install    install the build of "make build" under PREFIX (default /usr/local)
+# make uninstall  remove what "make install" installed
+# make package    build the Debian package volley_VERSION_ARCH.deb here
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: play test build deps bench clean web serve
+.PHONY: play test build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target volley check_levels
+	cmake --build build -j $(JOBS)
 
 play: build
 	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
@@ -37,10 +41,30 @@ serve: web
 	@echo "volley: open http://127.0.0.1:8000/ in a browser (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
 
+# cmake --install also takes DESTDIR from the environment.
+install:
+	cmake --install build --strip --prefix $(PREFIX)
+
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+	@sed 's|/[^/]*$$||' build/install_manifest.txt | grep '/volley\(/\|$$\)' | sort -ru | \
+		xargs -r -d '\n' rmdir --ignore-fail-on-non-empty
+
+# Debian's build flags with all hardening; the installed paths are Debian's.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DVOLLEY_TESTS=OFF -DVOLLEY_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build build-package -j $(JOBS) --target package
+	cp build-package/volley_*.deb .
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/volley_bench
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web
+	rm -rf build build-test build-bench build-fuzz build-web build-package

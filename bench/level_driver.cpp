@@ -11,7 +11,8 @@
 //   level_driver demo [FRAMES]         the falling-cubes demo
 //
 // Input is scripted (fire held and let go every 90 frames, crosshair
-// sweeping); nothing waits for the pace.
+// sweeping); nothing waits for the pace. With VOLLEY_SOUNDS set to a sound
+// directory the sound is on, as in the game (on the dummy audio driver).
 #include <malloc.h>
 #include <valgrind/callgrind.h>
 
@@ -27,6 +28,7 @@
 #include "game.h"
 #include "level.h"
 #include "menu.h"
+#include "sound.h"
 #include "text.h"
 
 namespace {
@@ -193,10 +195,14 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string mode = argv[1];
     SDL_Surface* screen = open_bench_display();
-    if (mode == "level" && argc >= 3) return run_level_file(screen, argv[2], frames_arg(argc, argv, 3, UINT32_MAX));
-    if (mode == "cubes" && argc >= 3) return run_cubes(screen, std::atoi(argv[2]), frames_arg(argc, argv, 3, 120));
-    if (mode == "alphabet" && argc >= 3) return run_alphabet(argv[2]);
-    if (mode == "menu" && argc >= 3) return run_menu_frames(screen, argv[2]);
-    if (mode == "demo") return run_demo(screen, frames_arg(argc, argv, 2, 1200));
-    return usage();
+    const char* sounds = std::getenv("VOLLEY_SOUNDS");
+    if (sounds != nullptr && *sounds != '\0') sound_open(sounds);
+    int status = -1;
+    if (mode == "level" && argc >= 3) status = run_level_file(screen, argv[2], frames_arg(argc, argv, 3, UINT32_MAX));
+    if (mode == "cubes" && argc >= 3) status = run_cubes(screen, std::atoi(argv[2]), frames_arg(argc, argv, 3, 120));
+    if (mode == "alphabet" && argc >= 3) status = run_alphabet(argv[2]);
+    if (mode == "menu" && argc >= 3) status = run_menu_frames(screen, argv[2]);
+    if (mode == "demo") status = run_demo(screen, frames_arg(argc, argv, 2, 1200));
+    sound_close();
+    return status >= 0 ? status : usage();
 }

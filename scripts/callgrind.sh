@@ -10,6 +10,10 @@
 # FRAMES=N plays only the first N frames of each level (default: all).
 # LEVELS="file ..." measures only those levels.
 # PARTS="levels cubes loops loads memory" picks the sections to run.
+# SOUNDS=DIR plays with sound on, as the game does (default data/sounds/, on
+# the dummy audio driver; SOUNDS= measures silent frames). The mixing on
+# SDL's audio thread is never counted in a frame: callgrind's collection is
+# switched by the main thread for itself.
 # Frames are played by bench/level_driver with scripted input (fire held and
 # let go every 90 frames, crosshair sweeping), no pace and no frame-rate line;
 # callgrind collects only inside each frame and dumps after it, so every
@@ -22,6 +26,7 @@ BUILD=${1:-build-perf}
 FRAMES=${FRAMES:-}
 LEVELS=${LEVELS:-"$(ls data/level_* | sort) data/sucess data/failure $(ls bench/data/level_* | sort)"}
 PARTS=${PARTS:-"levels cubes loops loads memory"}
+export VOLLEY_SOUNDS=${SOUNDS-data/sounds/}
 BUDGET=3300000
 part() { [[ " $PARTS " == *" $1 "* ]]; }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data_paths.h"
 #include "figures.h"
 #include "line_watch.h"
 #include "matrix.h"
@@ -374,7 +375,7 @@ int read_matrix_list(Matrix*& list, int32_t& count, const char* terminator, FILE
 // ---------------------------------------------------------------------------
 // Level files
 
-int read_init(Level& level, FILE* file) {
+int read_init(Level& level, FILE* file, const LevelPlaces* places) {
     char buffer[LINE_BUFFER];
     while (get_line(buffer, file)) {
         if (starts_with(buffer, "end init", 8)) return 0;
@@ -409,7 +410,8 @@ int read_init(Level& level, FILE* file) {
             *space = '\0';
             Sprite& first = level.sprites[level.nsprites];
             init_empty_sprite(first);
-            read_sprite(buffer, first);  // an unreadable file leaves an empty sprite
+            // An unreadable file leaves an empty sprite.
+            read_sprite(places ? find_level_file(*places, buffer).c_str() : buffer, first);
             for (int32_t k = 1; k < count; ++k) {
                 init_empty_sprite(level.sprites[level.nsprites + k]);
                 copy_sprite(level.sprites[level.nsprites + k], first);
@@ -521,18 +523,19 @@ int parse_changes(Level& level, FILE* file) {
 
 void level_post_process(Level& level) { post_process(level); }
 
-int read_level(const char* path, Level& level) {
+int read_level(const char* path, Level& level, const char* data_prefix) {
     FILE* file = std::fopen(path, "r");
     if (!file) {
         std::printf("Failed to open file: %s\n", path);
         return -1;
     }
     level = Level{};
+    const LevelPlaces places = level_places(path, data_prefix);
     char buffer[LINE_BUFFER];
     while (get_line(buffer, file)) {
         int result = 0;
         if (starts_with(buffer, "init", 4))
-            result = read_init(level, file);
+            result = read_init(level, file, &places);
         else if (starts_with(buffer, "changes", 5))
             result = parse_changes(level, file);
         if (result != 0) {

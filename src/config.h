@@ -7,6 +7,8 @@
 
 #include "sprites.h"
 
+struct LevelPlaces;
+
 constexpr int LINE_BUFFER = 256;
 constexpr int MAX_LEVELS = 32;
 constexpr int LEVEL_NAME_SIZE = 256;
@@ -62,8 +64,12 @@ int read_matrix_list(Matrix*& list, int32_t& count, const char* terminator, FILE
 int parse_transform(Matrix& matrix, FILE* file);
 void parse_matrix(Matrix& matrix, FILE* file);
 
-int read_level(const char* path, Level& level);
-int read_init(Level& level, FILE* file);
+// data_prefix: the directory prefix the level was found under (the menus and
+// level lists), or null for a level named directly. Sprite files named in the
+// level are looked for as find_level_file says.
+int read_level(const char* path, Level& level, const char* data_prefix = nullptr);
+// places null: sprite file names are used as written.
+int read_init(Level& level, FILE* file, const LevelPlaces* places = nullptr);
 int parse_changes(Level& level, FILE* file);
 void level_post_process(Level& level);
 

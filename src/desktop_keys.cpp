@@ -1,5 +1,8 @@
 #include "desktop_keys.h"
 
+#include "level_records.h"
+#include "sound.h"
+
 namespace {
 
 bool is_key(const SDL_Event& event) { return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP; }
@@ -20,6 +23,11 @@ bool desktop_key_filter(SDL_Event& event) {
         if (event.type == SDL_KEYDOWN) {
             if (SDL_Surface* screen = SDL_GetVideoSurface()) SDL_WM_ToggleFullScreen(screen);
         }
+        return false;
+    }
+    if (sym.sym == SDLK_m) {
+        // Kept with the best scores, so the next run starts as muted.
+        if (event.type == SDL_KEYDOWN) sound_set_muted(records_toggle_mute());
         return false;
     }
     switch (sym.sym) {

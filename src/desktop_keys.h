@@ -1,7 +1,7 @@
 // Keys a desktop player expects beside the console's own: Space fires and
 // selects like "a", either Shift is the fast crosshair like "z", F11 and
-// Alt+Enter switch between the window and fullscreen. Every event passes
-// through here before a loop sees it.
+// Alt+Enter switch between the window and fullscreen, m mutes and unmutes.
+// Every event passes through here before a loop sees it.
 #pragma once
 
 #include <SDL.h>

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "level.h"
+#include "sound.h"
 
 namespace {
 
@@ -188,6 +189,8 @@ bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace) {
         return true;
     }
 
+    int locked = 0;
+    int fired = 0;
     for (Sprite& cube : run.cubes) {
         advance_sprite(cube);
         if (const Frame* frame = current_frame(cube)) {
@@ -210,10 +213,12 @@ bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace) {
                 within_box(run.crosshair, cube.bbox_min, cube.bbox_max)) {
                 cube.target_locked = 1;
                 ++run.locks;
+                ++locked;
             }
         } else if (cube.target_locked == 1) {
             cube.target_locked = 0;
             --run.locks;
+            ++fired;
             if (cube.anim != cube.hit_anim) {
                 cube.anim = cube.hit_anim;
                 cube.frame = 0;
@@ -224,6 +229,9 @@ bool demo_frame(SDL_Surface* screen, DemoRun& run, FPSmanager* pace) {
             }
         }
     }
+
+    if (locked > 0) sound_lock(run.locks, DEMO_MAX_LOCKS);
+    if (fired > 0) sound_volley(fired);
 
     run.crosshair.x = fixadd(run.crosshair.x, run.velocity.x);
     run.crosshair.y = fixadd(run.crosshair.y, run.velocity.y);

@@ -11,6 +11,7 @@
 #include "hud.h"
 #include "level_records.h"
 #include "menu.h"
+#include "sound.h"
 #include "sprites.h"
 
 namespace {
@@ -264,6 +265,8 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     leave_pause_out(run.pause, run.rate);
 
     uint32_t fired = 0;
+    int locked = 0;
+    int missed = 0;
     const int nsprites = level.sprites != nullptr ? level.nsprites : 0;
     for (int i = 0; i < nsprites; ++i) {
         Sprite& sprite = level.sprites[i];
@@ -275,6 +278,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
         draw_frame_fade_z(screen, sprite.matrix, run.camera, *frame, sprite.bbox_min, sprite.bbox_max,
                           level.min_fade_depth, level.max_fade_depth);
         if (sprite.bbox_min.z < 0) {  // passed the camera
+            if (sprite.destroyed == 0) ++missed;  // a hit one is still exploding
             sprite.visible = 0;
             sprite.destroyed = 1;
             if (sprite.target_locked == 1) {
@@ -289,6 +293,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
                 within_box(run.crosshair, sprite.bbox_min, sprite.bbox_max)) {
                 sprite.target_locked = 1;
                 ++run.locks;
+                ++locked;
             }
         } else if (sprite.target_locked == 1) {
             sprite.target_locked = 0;
@@ -301,6 +306,10 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
         }
     }
     const uint32_t volley = fired * fired;
+    // One lock tone a frame, at the count reached.
+    if (locked > 0) sound_lock(run.locks, level.max_targets);
+    if (fired > 0) sound_volley(static_cast<int>(fired));
+    if (missed > 0) sound_missed();
 
     run.crosshair.x = fixadd(run.crosshair.x, run.velocity.x);
     run.crosshair.y = fixadd(run.crosshair.y, run.velocity.y);
@@ -343,12 +352,16 @@ int run_level(SDL_Surface* screen, Level& level) {
 namespace {
 
 
-// A result level is shown when it can be read; its score is not used.
-void play_result_level(SDL_Surface* screen, const char* prefix, const char* name) {
+// A result level is shown, with its phrase, when it can be read; its score
+// is not used.
+void play_result_level(SDL_Surface* screen, const char* prefix, bool won) {
     char path[PATH_SIZE];
-    if (!make_path(path, prefix, name, PATH_SIZE)) return;
+    if (!make_path(path, prefix, won ? "sucess" : "failure", PATH_SIZE)) return;
     Level result{};
-    if (read_level(path, result) == 0) run_level(screen, result);
+    if (read_level(path, result, prefix) == 0) {
+        sound_result(won);
+        run_level(screen, result);
+    }
     free_level(result);
 }
 
@@ -372,7 +385,7 @@ int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int ha
         std::printf("Score %i / %i\n", score, level.score);
         const bool won = score >= level.score;
         records_result(score, level.score);
-        play_result_level(screen, prefix, won ? "sucess" : "failure");
+        play_result_level(screen, prefix, won);
         records_result_done();
         if (window_close_requested()) return -1;
         if (won) {
@@ -393,7 +406,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
         if (!make_path(path, prefix, names[i], LEVEL_NAME_SIZE)) continue;
         std::printf("Level %i: %s\n", i, path);
         Level level{};
-        if (read_level(path, level) != 0) {
+        if (read_level(path, level, prefix) != 0) {
             free_level(level);
             continue;
         }

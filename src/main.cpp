@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config.h"
+#include "data_paths.h"
 #include "game.h"
 #include "level.h"
 #include "level_records.h"
 #include "menu.h"
 #include "pause_screen.h"
+#include "presentation.h"
+#include "shutdown.h"
+#include "sound.h"
 #include "text.h"
 
 namespace {
@@ -24,6 +29,9 @@ int usage() {
 }
 
 bool is_mode(const char* arg, const char* mode) { return std::strncmp(arg, mode, 2) == 0; }
+
+// Without sound the game plays on silently; sound_open has said why.
+void open_sound(const char* prefix) { sound_open(sounds_dir(prefix).c_str()); }
 
 void close_display(SDL_Surface* screen) {
     pause_release();
@@ -92,6 +100,8 @@ void place_cube(Compound& comp, Fixed x, Fixed y, bool half) {
 }  // namespace
 
 SDL_Surface* make_sdl_surface(int width, int height) {
+    choose_presentation();
+    shutdown_before_video();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Couldn't initialize SDL: %s\n", SDL_GetError());
         std::fflush(nullptr);
@@ -106,6 +116,7 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::exit(1);
     }
     SDL_ShowCursor(0);
+    shutdown_watch_display();
     // The first flip makes the library build its renderer; doing it here, on
     // a black screen, keeps those allocations out of the first frame of play.
     SDL_FillRect(screen, nullptr, 0);
@@ -118,10 +129,13 @@ int run_main(int argc, char** argv) {
     // Progress lines must show at once, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     records_open();
+    sound_set_muted(records_muted());
 
     if (argc < 2) {
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(nullptr);
         game(screen);
+        sound_close();
         close_display(screen);
         return 0;
     }
@@ -148,11 +162,13 @@ int run_main(int argc, char** argv) {
             return USAGE_STATUS;
         }
         SDL_Surface* screen = make_sdl_surface(320, 240);
+        open_sound(nullptr);
         records_level(argv[2]);
         records_attempt();
         const int score = run_level(screen, level);
         if (!window_close_requested()) records_result(score, level.score);
         records_result_done();
+        sound_close();
         free_level(level);
         close_display(screen);
         return 0;
@@ -167,7 +183,8 @@ int run_main(int argc, char** argv) {
 
     if (is_mode(mode, "-t")) {
         if (argc < 4) return usage();
-        if (!open_alphabet(argv[2])) return USAGE_STATUS;
+        const std::string prefix = data_prefix(argv[2]);
+        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
         const int n = count_sprite_chars(argv[3]);
         std::vector<Sprite> sprites(static_cast<std::size_t>(n));
         for (Sprite& s : sprites) init_empty_sprite(s);
@@ -181,25 +198,36 @@ int run_main(int argc, char** argv) {
     }
 
     if (is_mode(mode, "-m")) {
-        if (argc < 3) return usage();
-        if (!open_alphabet(argv[2])) return USAGE_STATUS;
+        // Without a prefix: the installed data, or the repository's from a build tree.
+        const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
+        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
         SDL_Surface* screen = make_sdl_surface(320, 240);
-        menu(screen, argv[2]);
+        open_sound(prefix.c_str());
+        menu(screen, prefix.c_str());
+        sound_close();
         free_alphabet();
         close_display(screen);
         return 0;
     }
 
     if (is_mode(mode, "-i")) {
-        if (argc < 4) return usage();
+        if (argc < 3) return usage();
+        // "-i LIST" plays the list on the installed data (or the repository's).
+        // A list that is not in the working directory is looked for in the
+        // data directory, so "-i campaign_tour" works from anywhere.
+        const std::string prefix = argc < 4 ? default_data_dir() : data_prefix(argv[2]);
+        const char* named = argc < 4 ? argv[2] : argv[3];
+        const std::string list = find_level_file(level_places("", prefix.c_str()), named);
         LevelNames table;
         int32_t count = 0;
-        if (read_level_list(argv[3], table, count) != 0) return USAGE_STATUS;
+        if (read_level_list(list.c_str(), table, count) != 0) return USAGE_STATUS;
         // The menus between levels are written with the alphabet of the level
         // directory; without one they show no text but still work.
-        load_alphabet(argv[2]);
+        load_alphabet(prefix.c_str());
         SDL_Surface* screen = make_sdl_surface(320, 240);
-        run_level_list(screen, table, count, argv[2]);
+        open_sound(prefix.c_str());
+        run_level_list(screen, table, count, prefix.c_str());
+        sound_close();
         free_alphabet();
         close_display(screen);
         return 0;

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "level.h"
 #include "level_records.h"
+#include "sound.h"
 #include "text.h"
 
 namespace {
@@ -49,6 +50,7 @@ void move_wheel(MenuRun& run, int direction, int32_t step) {
             run.selection = run.selection == run.nitems - 1 ? 0 : run.selection + 1;
     }
     run.step = direction > 0 ? step : -step;
+    sound_menu_turn();
 }
 
 enum class Input { none, up_key, down_key, up_stick, down_stick, select, quit, window_close };
@@ -165,6 +167,7 @@ int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
             run.selection = -1;
             [[fallthrough]];
         case Input::select:
+            sound_menu_select();
             // Without frames there is no explosion to wait for.
             if (!run.has_frames) return run.selection;
             close_menu(run);
@@ -298,7 +301,7 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     std::printf("Selected level: %s\n", path);
     Level level{};
     // A level that could not be read is not played; what was read is still released.
-    if (read_level(path, level) == 0) {
+    if (read_level(path, level, prefix) == 0) {
         records_level(path);
         run_level_menu(screen, level, prefix, 0);
     }

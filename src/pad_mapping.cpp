@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "desktop_keys.h"
+#include "shutdown.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
@@ -736,6 +737,12 @@ PadMappingOrigin find_pad_mapping(const char* name, const char* guid_text, char 
 }
 
 int poll_event(SDL_Event* event) {
+    // A stop signal closes the window, whichever loop is running.
+    if (take_stop_request()) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    }
     if (event == nullptr) return pending_count > 0 ? 1 : SDL_PollEvent(nullptr);
     while (pending_count == 0) {
         SDL_Event raw;

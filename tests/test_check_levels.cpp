@@ -64,7 +64,7 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
         {"last_frame_change", "last_frame_change:28: sprite 1 (data/shapes/drone) is shown at frame 400, the last "
                               "frame: a change takes effect after its frame is drawn, so it is never seen"},
         {"missing_file", "missing_file:9: the game's reader says: Failed to open file: data/shapes/no_such_shape "
-                         "(sprite file names are relative"},
+                         "(a sprite file is looked for"},
         {"fade_equal", "fade_equal:4: min fade depth equals max fade depth (200)"},
         {"fade_inverted", "fade_inverted:4: max fade depth 100 is below min fade depth 300"},
         {"beyond_fade", "beyond_fade:11: sprite 0 (data/shapes/drone) is only in view beyond the fade"},

@@ -21,7 +21,9 @@
 
 #include "best_scores.h"
 #include "level.h"
+#include "desktop_keys.h"
 #include "level_records.h"
+#include "sound.h"
 #include "support.h"
 
 namespace {
@@ -184,31 +186,62 @@ TEST_F(Flow, MissingResultLevelIsNotShown) {
     EXPECT_EQ(output(), lines({"Score 0 / 0", "Failed to open file: /nonexistent/sucess"}));
 }
 
+// The player's records in a directory of the test's own while it lives.
+struct PrivateRecords {
+    TempDir home;
+    std::string saved;
+    bool had = false;
+    PrivateRecords() {
+        const char* before = std::getenv("VOLLEY_DATA_HOME");
+        had = before != nullptr;
+        if (had) saved = before;
+        setenv("VOLLEY_DATA_HOME", home.path.c_str(), 1);
+        records_open();
+    }
+    ~PrivateRecords() {
+        if (had) {
+            setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
+        } else {
+            unsetenv("VOLLEY_DATA_HOME");
+        }
+        records_open();
+    }
+};
+
 // Each finished level is kept in the player's records at once, under its
 // file name: the best score, and whether it was ever won.
 TEST_F(Flow, FinishedLevelsAreKeptInThePlayersRecords) {
-    TempDir home;
-    const char* before = std::getenv("VOLLEY_DATA_HOME");
-    const std::string saved = before != nullptr ? before : "";
-    setenv("VOLLEY_DATA_HOME", home.path.c_str(), 1);
-    records_open();
+    PrivateRecords records;
     push("aq");  // next level after the first, quit after the lost one
     play_list({"level_one", "level_hard", "level_two"});
     output();
     BestScores kept;
-    best_scores_load(kept, home.path.string());
+    best_scores_load(kept, records.home.path.string());
     EXPECT_EQ(best_score(kept, "level_one"), 0);
     EXPECT_TRUE(level_ever_won(kept, "level_one"));
     EXPECT_EQ(best_score(kept, "level_hard"), 0);
     EXPECT_FALSE(level_ever_won(kept, "level_hard"));
     EXPECT_EQ(best_score(kept, "level_two"), NO_BEST);  // never played
     EXPECT_EQ(best_score(kept, "sucess"), NO_BEST);     // result levels are not kept
-    if (before != nullptr) {
-        setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
-    } else {
-        unsetenv("VOLLEY_DATA_HOME");
+}
+
+// The m key mutes at once, is seen by no loop, and the next run starts
+// with the player's last choice.
+TEST_F(Flow, MuteKeyIsKeptForTheNextRun) {
+    PrivateRecords records;
+    ASSERT_FALSE(records_muted());
+    for (const bool muted : {true, false}) {
+        for (const Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e = key_event(type, SDLK_m);
+            EXPECT_FALSE(desktop_key_filter(e));
+        }
+        EXPECT_EQ(sound_muted(), muted);
+        BestScores kept;
+        best_scores_load(kept, records.home.path.string());
+        EXPECT_EQ(best_scores_muted(kept), muted);
+        records_open();
+        EXPECT_EQ(records_muted(), muted);
     }
-    records_open();
 }
 
 TEST_F(Flow, WindowCloseStopsTheFlowAtOnce) {

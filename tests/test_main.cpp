@@ -55,7 +55,7 @@ TEST(MainModes, UnknownModeEndsSilentlyWithStatusZero) {
 
 TEST(MainModes, MissingArgumentsGiveTheUsageAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-s"}, {"-l"}, {"-lextra"}, {"-t"}, {"-t", "data/"}, {"-m"}, {"-i"}, {"-i", "data/"}, {"-mz"},
+        {"-s"}, {"-l"}, {"-lextra"}, {"-t"}, {"-t", "data/"}, {"-i"}, {"-iz"},
     };
     for (const auto& args : cases) {
         const Outcome r = run(args);

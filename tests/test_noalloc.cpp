@@ -20,6 +20,7 @@
 #include "game.h"
 #include "level.h"
 #include "menu.h"
+#include "sound.h"
 #include "support.h"
 #include "text.h"
 
@@ -67,16 +68,24 @@ protected:
         // the display, not to any frame of a loop.
         SDL_Flip(screen);
         SDL_FillRect(screen, nullptr, 0);
+        // Sound on, as in the game: its effects start inside the frames.
+        sound_on = sound_open(VOLLEY_SOURCE_DIR "/data/sounds/");
     }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() {
+        sound_close();
+        SDL_Quit();
+    }
     void SetUp() override {
+        ASSERT_TRUE(sound_on) << "the sound opens (SDL_AUDIODRIVER=dummy needs no device)";
         ASSERT_EQ(chdir(VOLLEY_SOURCE_DIR), 0);
         drain_events();
         reset_pad_state();
     }
     static SDL_Surface* screen;
+    static bool sound_on;
 };
 SDL_Surface* NoAlloc::screen = nullptr;
+bool NoAlloc::sound_on = false;
 
 TEST_F(NoAlloc, CounterSeesEveryKindOfAllocation) {
     ASSERT_NE(allocation_hooks_installed, 0);

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "config.h"
+#include "data_paths.h"
 #include "level.h"
 #include "line_watch.h"
 #include "matrix.h"
@@ -892,10 +893,11 @@ void check_settings(const Level& level, const LevelMap& map, Report& report) {
         report.add(setting_line(map, "last frame"), "last frame 0: the level ends before its first frame");
 }
 
-void check_sprite_files(const LevelMap& map, const Level& level, Report& report) {
+void check_sprite_files(const char* path, const LevelMap& map, const Level& level, Report& report) {
+    const LevelPlaces places = level_places(path, nullptr);
     for (const SpriteLine& s : map.sprite_lines) {
         if (s.first >= level.nsprites) continue;
-        FILE* file = std::fopen(s.file.c_str(), "r");
+        FILE* file = std::fopen(find_level_file(places, s.file.c_str()).c_str(), "r");
         if (!file) continue;  // the reader has said so
         std::fclose(file);
         const Frame* frame = current_frame(level.sprites[s.first]);
@@ -910,8 +912,8 @@ std::string explained(const std::string& message) {
         const char* start;
         const char* consequence;
     } notes[] = {
-        {"Failed to open file: ", "sprite file names are relative to the directory the game is started in; its "
-                                  "sprites draw nothing"},
+        {"Failed to open file: ", "a sprite file is looked for from the working directory and beside the level; "
+                                  "its sprites draw nothing"},
         {"Invalid sprite count in line: ", "the game skips the line"},
         {"Bad Transform: ", "the rest of this transform block is lost"},
         {"Error reading transforms:", "the list ends here"},
@@ -1041,10 +1043,10 @@ int check_level(const char* path) {
         for (const Event& e : watch.events)
             if (e.stream == stream) line = e.line.number;
         report.add(line, "the game cannot read this level: it is not played");
-        check_sprite_files(map, level, report);
+        check_sprite_files(path, map, level, report);
     } else {
         check_settings(level, map, report);
-        check_sprite_files(map, level, report);
+        check_sprite_files(path, map, level, report);
         outcome = play_schedule(level, map, report);
         if (level.score > outcome.reachable)
             report.add(setting_line(map, "score"),

@@ -20,8 +20,9 @@ whose previous appearance is over (it has passed the camera, or been hidden by
 a visibility-0 change, plus time for an explosion to finish). A spawn that
 does not fly into the camera gets a hide change at its "until" frame.
 
-Sprite files are named relative to the repository root, where `make play`
-starts the game.
+Sprite files are named relative to the data directory ("shapes/drone", "w"):
+the game looks for them there when they are not in its working directory,
+so the levels load from wherever the game is started.
 
 Usage: python3 tools/gen_levels.py [DATA_DIR]   (default: data)
 """
@@ -29,7 +30,7 @@ import math
 import os
 import sys
 
-SHAPES = "data/shapes/"
+SHAPES = "shapes/"
 STEP = 1.0 / 256  # one table step of rotation, in turns
 EXPLOSION = 110   # frames a shot sprite may still be exploding
 WIDE = 2.0        # formations below are drawn small: x, y, radii and sizes grow by this
@@ -86,9 +87,9 @@ class Spawn:
 
 
 def shape_path(shape):
-    """Shapes live under data/shapes/; "glyph c" is the font's file for c."""
+    """Shapes live under shapes/; "glyph c" is the font's file for c."""
     if shape.startswith("glyph "):
-        return "data/" + shape[6:]
+        return shape[6:]
     return SHAPES + shape
 
 

@@ -36,6 +36,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # Best scores and settings of these runs are kept here, never in the real
 # home.
 export VOLLEY_DATA_HOME=$ART/data_home
+# No sound card is needed: sound goes to SDL's dummy driver unless a test
+# picks another (disk records the mixed stream).
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Variables for the game's environment (NAME=VALUE) and a wrapper command
 # (valgrind); both empty for a plain run.
 GAME_ENV=()
@@ -105,6 +108,9 @@ finish() {
 
 cleanup() {
     stop_game
+    # Any other game of this script (one started before the last) goes too.
+    local pid
+    for pid in $(games_left); do kill -KILL "$pid" 2>/dev/null; done
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -125,14 +131,21 @@ x_ready() {
     xdpyinfo >/dev/null 2>&1
 }
 
+# Taken while the server named in its lock file lives. A lock left by a
+# server that was killed outright is stale: Xvfb clears it and its socket.
+display_taken() {
+    local pid
+    pid=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || return 1
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+}
+
 # A private Xvfb on the first free display of :80 to :89, 24 bits deep (a
 # 16-bit screen gives wrong colours in screenshots). No window manager runs,
 # so keys reach the game only after an explicit focus.
 start_x() {
     local n
     for n in 80 81 82 83 84 85 86 87 88 89; do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        [ -e "/tmp/.X11-unix/X$n" ] && continue
+        display_taken "$n" && continue
         Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
@@ -162,16 +175,30 @@ start_game() {
     GAME_OUT=$ART/run$GAME_RUNS.out
     GAME_ERR=$ART/run$GAME_RUNS.err
     echo "run $GAME_RUNS: volley $*" | tee "$ART/run$GAME_RUNS.cmd"
-    (cd "$GAME_CWD" && exec env "${GAME_ENV[@]}" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
+    (cd "$GAME_CWD" && exec env "${GAME_ENV[@]}" "$GAME_MARK" "${GAME_WRAP[@]}" "$VOLLEY" "$@") >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
     GAME_PID=$!
     GAME_T0=$(now_ms)
     WID=
 }
 
+# Every game of this script carries this variable, so the process list tells
+# ours from the games of other scripts running beside it.
+GAME_MARK=VOLLEY_E2E_RUN=$ART
+
+# PIDs of this script's games that are still running.
+games_left() {
+    local env pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        tr '\0' '\n' 2>/dev/null <"$env" | grep -qxF -- "$GAME_MARK" && echo "$pid"
+    done
+}
+
 game_alive() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# SDL turns SIGTERM into a quit event, which the menus may ignore: a game
-# left over by a failed test is killed outright.
+# A game left over by a failed test is killed outright, whatever state it
+# is stuck in; it goes before its X server (see cleanup).
 stop_game() {
     if game_alive; then
         kill -KILL "$GAME_PID" 2>/dev/null
@@ -389,9 +416,9 @@ wait_screen() {
     pass "screen shows $want ($name.png)"
 }
 
-# A data directory for the run: the shipped font copied next to the
-# fixture levels, campaigns and result levels (the alphabet prefix and the
-# level directory prefix are one and the same argument).
+# A data directory for the run: the shipped font and sounds copied next to
+# the fixture levels, campaigns and result levels (the alphabet prefix and
+# the level directory prefix are one and the same argument).
 make_data_dir() {
     DATA=$ART/data
     mkdir -p "$DATA"
@@ -401,4 +428,5 @@ make_data_dir() {
         cp "$REPO/data/$c" "$DATA/"
     done
     cp "$FIXTURES"/data/* "$DATA/"
+    cp -r "$REPO/data/sounds" "$DATA/"
 }

@@ -41,8 +41,7 @@ expect_run 2 "$U" -s
 expect_run 2 "$U" -l
 expect_run 2 "$U" -lfoo
 expect_run 2 "$U" -t ./
-expect_run 2 "$U" -m
-expect_run 2 "$U" -i ./
+expect_run 2 "$U" -i
 
 # Unknown modes: nothing at all, status 0.
 expect_run 0 "" -x
@@ -56,6 +55,10 @@ expect_run 2 $'Failed to open file: nosuchlevel\n' -l nosuchlevel
 expect_run 2 $'Failed to open file: nosuchdir/a\n' -t nosuchdir/ hello
 expect_run 2 $'Failed to open file: nosuchdir/a\n' -m nosuchdir/
 expect_run 2 $'Failed to open file: nosuchlist\n' -i ./ nosuchlist
+# Without a prefix, "-m" takes the data directory that VOLLEY_DATA_DIR names.
+HEADLESS+=(VOLLEY_DATA_DIR=nosuchdir)
+expect_run 2 $'Failed to open file: nosuchdir/a\n' -m
+unset 'HEADLESS[-1]'
 
 # Malformed level files that the reader refuses: the message and status 2.
 expect_run 2 $'Expected "sprite" found "sprit "\n' -l "$BAD/level_bad_keyword"

@@ -4,18 +4,20 @@
 # nothing.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Centre of the crosshair in a screenshot, into CX and CY.
-crosshair_at() {
+# Centre of the crosshair in a screenshot, into CX and CY; false when the
+# screenshot shows none.
+crosshair_in() {
     local box
-    [ "$(green_count "$1")" -gt 0 ] || fail "no crosshair in $1"
+    [ "$(green_count "$1")" -gt 0 ] || return 1
     box=$(colour_box "$1" '#00FC00')
     CX=$(box_centre_x "$box")
     CY=$(box_centre_y "$box")
 }
+crosshair_at() { crosshair_in "$1" || fail "no crosshair in $1"; }
 
-crosshair_x_at_least() { shot "$1" && crosshair_at "$SHOT" && [ "$CX" -ge "$2" ]; }
-crosshair_y_at_most() { shot "$1" && crosshair_at "$SHOT" && [ "$CY" -le "$2" ]; }
-crosshair_x_at_most() { shot "$1" && crosshair_at "$SHOT" && [ "$CX" -le "$2" ]; }
+# A key moves the crosshair 2 pixels a frame: held for 0.4 s, at most 48
+# pixels, so it stays on the screen however late a screenshot comes.
+nudge() { hold "$@"; sleep 0.4; release "$@"; }
 markers_at_most() { shot "$1" && [ "$(marker_count "$SHOT")" -le "$2" ]; }
 
 start_x
@@ -28,41 +30,32 @@ check "cubes are drawn ($(lit_count "$SHOT") lit pixels)" [ "$(lit_count "$SHOT"
 check "no lock markers before fire is held" [ "$(marker_count "$SHOT")" -le 20 ]
 
 # Right moves it right only, Up moves it up only; it stays where it is let go.
-hold Right
-wait_until 10 crosshair_x_at_least demo_right 220 || fail "crosshair did not move right"
-release Right
+nudge Right
 shot demo_right
 crosshair_at "$SHOT"
 x_after_right=$CX
-check "Right moved the crosshair right and kept its row (at $CX,$CY)" eval '[ "$CX" -ge 220 ] && [ "$CY" -eq 120 ]' 
-hold Up
-wait_until 10 crosshair_y_at_most demo_up 70 || fail "crosshair did not move up"
-release Up
+check "Right moved the crosshair right and kept its row (at $CX,$CY)" eval '[ "$CX" -ge 166 ] && [ "$CY" -eq 120 ]' 
+nudge Up
 shot demo_up
 crosshair_at "$SHOT"
-check "Up moved the crosshair up and kept its column (at $CX,$CY)" eval '[ "$CY" -le 70 ] && [ "$CX" -eq "$x_after_right" ]' 
+check "Up moved the crosshair up and kept its column (at $CX,$CY)" eval '[ "$CY" -le 114 ] && [ "$CX" -eq "$x_after_right" ]' 
 
 # Hold fire and sweep the crosshair over the falling cubes until one is
 # locked: a darker green rectangle around it.
 # Back near the centre, where the cubes start.
-hold Left Down
-wait_until 10 crosshair_x_at_most demo_back 170 || fail "crosshair did not move back"
-release Left Down
+nudge Left Down
 hold a
 locked=0
-for round in 1 2 3; do
-    for dir in "Left Up" "Right Down" "Right Up" "Left Down" "Left" "Right" "Up" "Down"; do
-        hold $dir
-        end=$(($(now_ms) + 900 * SLOW))
-        while [ "$(now_ms)" -lt "$end" ]; do
-            shot demo_locked
-            if [ "$(marker_count "$SHOT")" -gt 20 ]; then
-                locked=1
-                break
-            fi
-        done
-        release $dir
-        [ $locked = 1 ] && break 2
+for round in 1 2 3 4 5 6; do
+    # Short fixed moves out and back: the crosshair stays within 48 pixels
+    # of the centre however slowly the screenshots come.
+    for dir in "Left Up" "Right Down" "Right Down" "Left Up" "Right Up" "Left Down" "Left Down" "Right Up"; do
+        nudge $dir
+        shot demo_locked
+        if [ "$(marker_count "$SHOT")" -gt 20 ]; then
+            locked=1
+            break 2
+        fi
     done
 done
 check "holding a over cubes locked one ($(marker_count "$SHOT") marker pixels in demo_locked.png)" [ $locked = 1 ]

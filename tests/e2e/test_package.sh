@@ -1,0 +1,68 @@
+# The Debian package, built from a fresh clone of the committed tree with the
+# README's command (make package): it declares a package for every library
+# the program needs, lintian finds no error in it, apt accepts it, and the
+# game extracted from it (dpkg-deb -x) plays a shipped level from an
+# unrelated directory without being told where its data is.
+source "$(dirname "$0")/lib.sh" "$@"
+
+CLONE=$ART/clone
+git clone -q "$REPO" "$CLONE" || fail "git clone $REPO"
+echo "building $(git -C "$CLONE" log -1 --format='%h %s')"
+[ -z "$(git -C "$REPO" status --porcelain --untracked-files=no)" ] ||
+    echo "note: $REPO has uncommitted changes; the package is built from its last commit"
+(cd "$CLONE" && make package) >"$ART/package.log" 2>&1 || {
+    tail -n 30 "$ART/package.log"
+    fail "make package in a fresh clone"
+}
+debs=("$CLONE"/volley_*_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "make package left no single volley_*.deb: ${debs[*]}"
+DEB=${debs[0]}
+pass "make package built $(basename "$DEB")"
+
+ROOT=$ART/extracted
+dpkg-deb -x "$DEB" "$ROOT" || fail "dpkg-deb -x"
+PROGRAM=$ROOT/usr/games/volley
+[ -x "$PROGRAM" ] || fail "no /usr/games/volley in the package"
+
+# Every shared library the program loads comes from a package it depends on.
+DEPENDS=$(dpkg-deb -f "$DEB" Depends)
+echo "Depends: $DEPENDS"
+NAMED=$(tr ',|' '\n\n' <<<"$DEPENDS" | awk '{ print $1 }')
+for lib in $(objdump -p "$PROGRAM" | awk '$1 == "NEEDED" { print $2 }'); do
+    owners=$(dpkg -S "*/$lib" 2>/dev/null | cut -d: -f1 | tr ',' '\n' | sed 's/^ *//' | sort -u)
+    [ -n "$owners" ] || fail "no installed package holds $lib"
+    named=
+    for owner in $owners; do
+        grep -Fxq "$owner" <<<"$NAMED" && named=$owner
+    done
+    [ -n "$named" ] || fail "$lib comes from $(echo $owners), none of which Depends names"
+done
+pass "Depends names the package of every library the program needs"
+grep -Fxq libsdl1.2-compat-shim <<<"$NAMED" || fail "Depends does not name the SDL 1.2 compatibility library"
+
+lintian --fail-on error "$DEB" >"$ART/lintian.txt" 2>&1 || {
+    cat "$ART/lintian.txt"
+    fail "lintian reports errors"
+}
+pass "lintian: no errors ($(grep -c '^W:' "$ART/lintian.txt") warnings, in lintian.txt)"
+apt-get install --simulate "$DEB" >"$ART/apt.log" 2>&1 || {
+    tail -n 20 "$ART/apt.log"
+    fail "apt-get install --simulate $DEB"
+}
+pass "apt would install it with its dependencies"
+
+check "the packaged desktop entry starts /usr/games/volley -m" \
+    grep -qx 'Exec=/usr/games/volley -m' "$ROOT"/usr/share/applications/*.desktop
+
+# The extracted game, from an unrelated directory, with no data directory
+# named anywhere: it finds its data beside itself.
+ELSEWHERE=$ART/elsewhere
+mkdir -p "$ELSEWHERE"
+printf 'failure\n' >"$ELSEWHERE/list"
+GAME_CWD=$ELSEWHERE
+GAME_ENV=(-u VOLLEY_DATA_DIR SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+VOLLEY=$PROGRAM
+start_game -i list
+expect_exit 0 40
+expect_story "Level 0: $ROOT/usr/share/games/volley/failure" "Score 0 / 0"
+finish
