@@ -29,11 +29,14 @@
 //   appear are opened then. A pad in the browser's standard layout (button
 //   and axis numbers fixed by the Gamepad API, the d-pad as buttons 12 to
 //   15) is named so that the game's pad table finds that layout for it.
-// - Emscripten's SDL_Quit prints a line on standard output; the desktop's
-//   prints nothing.
+// - Emscripten's SDL_Quit and SDL_QuitSubSystem print a line on standard
+//   output; the desktop's print nothing.
 // - fsync: see __wrap_fsync.
 // - SDL_WM_ToggleFullScreen: the page's own fullscreen (the picture scaled
 //   with its aspect kept).
+// - SDL_mixer: see sound_mixer.cpp beside this file.
+// - A page has no stop signals, no display connection to lose and no
+//   threads: the desktop's shutdown module is replaced by doing nothing.
 #include <SDL.h>
 #include <SDL_framerate.h>
 #include <SDL_gfxPrimitives.h>
@@ -43,6 +46,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "shutdown.h"
 
 // ---------------------------------------------------------------------------
 // Canvas drawing
@@ -265,6 +270,10 @@ int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface*) {
 
 void __wrap_SDL_Quit() { SDL_AudioQuit(); }
 
+// Emscripten's SDL_QuitSubSystem does nothing but print that on standard
+// output, where the game's own lines go.
+void __wrap_SDL_QuitSubSystem(Uint32) {}
+
 // Emscripten's fsync writes a whole IndexedDB file system back and waits for
 // it (an ASYNCIFY sleep), and a program whose last wait was woken that way
 // ends without its exit (3.1.6 exits only after a timer's wake): the page
@@ -410,3 +419,10 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
 }
 
 }  // extern "C"
+
+// ---------------------------------------------------------------------------
+// The end of the game
+
+void shutdown_before_video() {}
+void shutdown_watch_display() {}
+bool take_stop_request() { return false; }

@@ -6,23 +6,29 @@
 #
 # The game's modules are the same files as on the desktop. What the browser
 # needs beside them is web/platform.cpp (the SDL_gfx calls Emscripten lacks,
-# the frame-rate manager, presenting the picture, events), web/persist.js
+# the frame-rate manager, presenting the picture, events), web/sound_mixer.cpp
+# (what its SDL_mixer lacks), web/persist.js
 # (the player's data directory in the browser's storage) and the page.
 
 file(GLOB VOLLEY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+# Signals, a watchdog thread and the X connection: the page has none of them.
+list(REMOVE_ITEM VOLLEY_SOURCES ${CMAKE_SOURCE_DIR}/src/shutdown.cpp)
 file(GLOB_RECURSE VOLLEY_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
-add_executable(volley ${VOLLEY_SOURCES} ${CMAKE_SOURCE_DIR}/web/platform.cpp)
+add_executable(volley ${VOLLEY_SOURCES} ${CMAKE_SOURCE_DIR}/web/platform.cpp ${CMAKE_SOURCE_DIR}/web/sound_mixer.cpp)
 # web/include first: it holds the frame-rate manager's header, which
 # Emscripten's SDL does not have.
 target_include_directories(volley PRIVATE ${CMAKE_SOURCE_DIR}/web/include ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(volley PRIVATE -sUSE_SDL=1)
+# The data is packed at /data: the game's own data directory in the page.
+target_compile_definitions(volley PRIVATE VOLLEY_INSTALL_DATA_DIR="/data")
 
 # Calls the platform layer stands between: the game calls them as always,
 # and the linker hands them to web/platform.cpp, which calls the real ones.
 set(VOLLEY_WEB_WRAPPED SDL_SetVideoMode SDL_Flip SDL_FillRect SDL_CreateRGBSurface SDL_UpperBlit SDL_PollEvent
     SDL_JoystickName
-    SDL_Quit SDL_WM_ToggleFullScreen fsync)
+    SDL_Quit SDL_QuitSubSystem SDL_WM_ToggleFullScreen fsync
+    Mix_OpenAudio Mix_QuerySpec SDL_RWFromFile Mix_LoadWAV_RW Mix_QuickLoad_RAW Mix_FreeChunk Mix_PlayChannelTimed)
 list(TRANSFORM VOLLEY_WEB_WRAPPED PREPEND "-Wl,--wrap=")
 
 # ASYNCIFY lets the blocking loops wait in SDL_Delay. By default it also

@@ -80,6 +80,8 @@ async function shippedMenu(browser, server) {
   check(`main menu: items turned away above and below (${menu.regions[2]} and ${menu.regions[3]})`,
     menu.regions[2] > 20 && menu.regions[3] > 20);
   await g.page.screenshot({ path: path.join(artifacts, 'page_main_menu.png') });
+  const soundState = () => g.page.evaluate(() => [Module.audioState(), Module.soundsStarted]);
+  const [audioBefore] = await soundState();
 
   // Keys with Ctrl are the browser's: this one does not turn the wheel.
   await g.hold('Control');
@@ -93,6 +95,9 @@ async function shippedMenu(browser, server) {
   await g.release('ArrowDown');
   const turned = await g.waitScreen('menu', 'main_menu_turned', 20);
   check('Down turned the wheel: another item in front', turned.sum !== menu.sum);
+  const [audioAfter, played] = await soundState();
+  check(`sound starts with the first key (audio ${audioBefore}, then ${audioAfter}) and the turn played (${played} sounds)`,
+    audioAfter === 'running' && played >= 1);
   await g.key('a');
   await g.waitLine('1: select level');
   await g.waitScreen('menu', 'level_menu', 20);
@@ -229,6 +234,15 @@ async function hudPauseFullscreen(browser, server) {
   const paused = async () => (await amber(CENTRE_BAND)) > 50;
 
   await g.waitScreen('play', 'hud_start');
+  // The game's own effects and its pitched copies (8 lock tones, 6 volley
+  // weights, 4 explosions), each a buffer Web Audio plays; a higher copy
+  // is shorter.
+  const buffers = await g.page.evaluate(() => Module.soundBuffers());
+  const distinct = new Set(buffers.map(([length]) => length.toFixed(4))).size;
+  const quietest = Math.min(...buffers.map(([, peak]) => peak));
+  check(`every sound is ready to play: ${buffers.length} buffers, ${distinct} lengths, none silent (quietest peak ${quietest})`,
+    buffers.length === 8 + 8 + 6 + 4 && distinct >= 16 && quietest > 0.05);
+  const playedBefore = await g.page.evaluate(() => Module.soundsStarted);
   const start = await g.look([], [[PLAIN, SCORE_AREA], [GOAL, SCORE_AREA], [PLAIN, TIME_AREA]]);
   check(`the score and the required score are shown top left (${start.colours[0]} pixels), not yet amber`,
     start.colours[0] > 20 && start.colours[1] === 0);
@@ -238,6 +252,8 @@ async function hudPauseFullscreen(browser, server) {
   await g.release('Space');
   await waitUntil(10, 'the score did not reach the goal after the volley', async () => (await amber(SCORE_AREA)) > 10);
   pass('holding and letting go of Space fired: the score reached the goal and turned amber');
+  const playedAfter = await g.page.evaluate(() => Module.soundsStarted);
+  check(`the lock and the volley were heard (${playedAfter - playedBefore} sounds started)`, playedAfter - playedBefore >= 3);
 
   // The browser's Pause key, which Emscripten's SDL passes on without its symbol.
   await g.key('Pause');
