@@ -1,6 +1,8 @@
 # make play       install what is missing, build, start the game (menu mode on data/)
 # make test       install what is missing, build with sanitizers, run every test
 # make bench      build optimised and run the benchmarks
+# make web        build the browser version into build-web/ (Emscripten)
+# make serve      build it and serve it on http://127.0.0.1:8000/
 # make install    install the build of "make build" under PREFIX (default /usr/local)
 # make uninstall  remove what "make install" installed
 # make package    build the Debian package volley_VERSION_ARCH.deb here
@@ -8,7 +10,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test build deps bench clean install uninstall package
+.PHONY: play test build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,11 +22,24 @@ build: deps
 play: build
 	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
 
-test: deps
+test: deps web
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON -DVOLLEY_BENCH=OFF >/dev/null
 	cmake --build build-test -j $(JOBS)
 	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
+	node tests/web/test_page.mjs build-web build-test/web-artifacts
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# Debian's emscripten runs its JavaScript optimiser with the node on PATH,
+# which does not look for Debian's own node modules by itself.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+web: deps
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVOLLEY_WERROR=ON >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+serve: web
+	@echo "volley: open http://127.0.0.1:8000/ in a browser (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
 
 # cmake --install also takes DESTDIR from the environment.
 install:
@@ -52,4 +67,4 @@ bench: deps
 	./build-bench/bench/volley_bench
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-package
+	rm -rf build build-test build-bench build-fuzz build-web build-package

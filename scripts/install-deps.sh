@@ -1,18 +1,30 @@
 #!/bin/bash
-# Installs the Debian packages that building, playing and testing need.
+# Installs the Debian packages that building, playing and testing need, and
+# the browser test's npm packages (tests/web, pinned by its lock file).
 # Does nothing when they are all present.
 set -e
 PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
-      valgrind clang libclang-rt-14-dev openbox libsdl2-dev
+      valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
-echo "Installing:$missing"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+# npm comes with some builds of nodejs; Debian's own is a package of its own.
+command -v npm >/dev/null || missing="$missing npm"
+if [ -n "$missing" ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  echo "Installing:$missing"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi
+
+# puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
+WEB_TEST=$(cd "$(dirname "$0")/../tests/web" && pwd)
+if [ ! -f "$WEB_TEST/node_modules/.package-lock.json" ] ||
+   [ "$WEB_TEST/package-lock.json" -nt "$WEB_TEST/node_modules/.package-lock.json" ]; then
+  echo "Installing the browser test's npm packages (tests/web)"
+  (cd "$WEB_TEST" && npm ci --no-audit --no-fund --loglevel=error)
+fi

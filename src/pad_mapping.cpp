@@ -112,11 +112,16 @@ constexpr char BUILT_IN[] =
     "00000000000000000000000000000000,8BitDo SN30 Pro+," EIGHTBITDO_LAYOUT
     "00000000000000000000000000000000,8BitDo Pro 2," EIGHTBITDO_LAYOUT;
 constexpr const char* PLATFORM = "Linux";
+#elif defined(__EMSCRIPTEN__)
+// In a browser every pad the browser knows comes in its standard layout
+// (the Gamepad API's "standard" mapping), under this name (web/platform.cpp).
+constexpr char BUILT_IN[] =
+    "00000000000000000000000000000000,Browser standard gamepad,a:b0,b:b1,back:b8,start:b9,righttrigger:b7,"
+    "dpup:b12,dpdown:b13,dpleft:b14,dpright:b15,leftx:a0,lefty:a1\n";
+constexpr const char* PLATFORM = "Emscripten";
 #else
 constexpr char BUILT_IN[] = "";
-#if defined(__EMSCRIPTEN__)
-constexpr const char* PLATFORM = "Emscripten";
-#elif defined(_WIN32)
+#if defined(_WIN32)
 constexpr const char* PLATFORM = "Windows";
 #elif defined(__APPLE__)
 constexpr const char* PLATFORM = "Mac OS X";

@@ -1,0 +1,369 @@
+// Shared helpers of the browser tests: a static server for build-web/, Debian's
+// Chromium driven by puppeteer-core, and one game page with its printed lines,
+// its canvas and its keys.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+export const FPS_RE = /^[0-9]+ frames in [0-9]+ secs = [0-9]+\.[0-9]+fps$/;
+export const SLOW = Number(process.env.E2E_SLOW || 1);
+
+let checks = 0;
+export function pass(message) {
+  checks += 1;
+  console.log(`ok: ${message}`);
+}
+export class Failure extends Error {}
+export function fail(message) {
+  throw new Failure(message);
+}
+export function check(message, condition) {
+  if (!condition) fail(message);
+  pass(message);
+}
+export function checkCount() {
+  return checks;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls fn (sync or async) every 50 ms until it returns a true value; fails
+// with the message after seconds (stretched by E2E_SLOW).
+export async function waitUntil(seconds, message, fn) {
+  const end = Date.now() + seconds * SLOW * 1000;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) fail(message);
+    await sleep(50);
+  }
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Serves dir on a free port of 127.0.0.1 and keeps what each request was
+// answered with (path, status, bytes).
+export async function serve(dir) {
+  const root = path.resolve(dir);
+  const served = [];
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, urlPath === '/' ? 'index.html' : urlPath);
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      served.push({ path: urlPath, status: 403, bytes: 0 });
+      return;
+    }
+    fs.readFile(file, (err, body) => {
+      if (err) {
+        res.writeHead(404).end();
+        served.push({ path: urlPath, status: 404, bytes: 0 });
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.end(body);
+      served.push({ path: urlPath, status: 200, bytes: body.length, gzip: zlib.gzipSync(body, { level: 9 }).length });
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, served, close: () => server.close() };
+}
+
+// Debian's Chromium, headless, with a fresh profile and no network of its own.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: [
+      '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--window-size=800,600',
+      // Chromium 156's hidden omnibox popup (a page of its own) keeps half a
+      // processor busy in headless mode, taking it from the game.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
+    ],
+    defaultViewport: { width: 800, height: 600 },
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Installed in the page before its scripts: pixel counts of the game's
+// canvas, the time of the first lit picture, and, when asked, files written
+// into the game's file system before it starts, a changed working directory,
+// other arguments, and a scripted pad in the browser's standard layout.
+function pageHooks(options) {
+  const lit = (d, i) => d[i] > 51;
+  const green = (d, i) => d[i] < 20 && d[i + 1] > 240 && d[i + 2] < 20;
+  const marker = (d, i) => d[i] < 20 && Math.abs(d[i + 1] - 170) <= 8 && d[i + 2] < 20;
+  window.volleyTest = {
+    firstLitMs: null, // when any pixel of the picture was first lit
+    // Read through a copy, so that the game's own canvas is never read back.
+    copy: null,
+    pixels() {
+      const canvas = document.getElementById('canvas');
+      if (!this.copy) this.copy = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+      this.copy.canvas.width = canvas.width;
+      this.copy.canvas.height = canvas.height;
+      this.copy.drawImage(canvas, 0, 0);
+      return this.copy.getImageData(0, 0, canvas.width, canvas.height);
+    },
+    // Counts of lit, green (crosshair) and dark green (lock marker) pixels in
+    // each region [w, h, x, y], of each colour [[r, g, b], region] (within 8
+    // per channel), and a checksum of the whole picture.
+    look(regions, colours = []) {
+      const img = this.pixels();
+      const d = img.data;
+      const count = (r, test) => {
+        const [w, h, x0, y0] = r;
+        let n = 0;
+        for (let y = y0; y < y0 + h; ++y)
+          for (let x = x0; x < x0 + w; ++x) if (test(d, (y * img.width + x) * 4)) ++n;
+        return n;
+      };
+      const all = [img.width, img.height, 0, 0];
+      let sum = 0;
+      for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0;
+      // Middle of the crosshair's pixels, or null.
+      let gx = 0, gy = 0, gn = 0;
+      for (let y = 0; y < img.height; ++y)
+        for (let x = 0; x < img.width; ++x)
+          if (green(d, (y * img.width + x) * 4)) { gx += x; gy += y; ++gn; }
+      return {
+        crosshair: gn ? [gx / gn, gy / gn] : null,
+        lit: count(all, lit),
+        green: count(all, green),
+        marker: count(all, marker),
+        regions: regions.map((r) => count(r, lit)),
+        markerRegions: regions.map((r) => count(r, marker)),
+        colours: colours.map(([rgb, r]) => count(r, (d, i) => Math.abs(d[i] - rgb[0]) <= 8 &&
+          Math.abs(d[i + 1] - rgb[1]) <= 8 && Math.abs(d[i + 2] - rgb[2]) <= 8)),
+        sum,
+      };
+    },
+    png() {
+      return document.getElementById('canvas').toDataURL('image/png');
+    },
+  };
+  const watchFirstLit = () => {
+    if (document.getElementById('canvas')) {
+      const d = window.volleyTest.pixels().data;
+      for (let i = 0; i < d.length; i += 4) {
+        if (Math.max(d[i], d[i + 1], d[i + 2]) > 51) {
+          window.volleyTest.firstLitMs = performance.now();
+          return;
+        }
+      }
+    }
+    requestAnimationFrame(watchFirstLit);
+  };
+  requestAnimationFrame(watchFirstLit);
+
+  const preset = {};
+  if (options.args) preset.arguments = options.args;
+  if (options.frameTimes) preset.frameTimes = [];
+  if (options.files || options.cwd) {
+    preset.preRun = [
+      (Module) => {
+        const FS = Module.FS;
+        for (const [name, base64] of Object.entries(options.files || {})) {
+          const parts = name.split('/').filter(Boolean);
+          let dir = '';
+          for (const part of parts.slice(0, -1)) {
+            dir += '/' + part;
+            if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+          }
+          FS.writeFile('/' + parts.join('/'), Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        }
+        if (options.cwd) FS.chdir(options.cwd);
+      },
+    ];
+  }
+  window.Module = preset;
+
+  if (options.pad) {
+    // One pad in the browser's standard layout: 17 buttons, 4 axes.
+    const pad = {
+      id: 'Scripted pad (STANDARD GAMEPAD)',
+      index: 0,
+      mapping: 'standard',
+      connected: true,
+      timestamp: 1,
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+      axes: [0, 0, 0, 0],
+    };
+    let shown = false;
+    Object.defineProperty(Navigator.prototype, 'getGamepads', {
+      configurable: true,
+      value: () => (shown ? [pad, null, null, null] : [null, null, null, null]),
+    });
+    window.volleyPad = {
+      button(i, down) {
+        pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+        pad.timestamp += 1;
+        if (!shown) {
+          // A browser reveals a pad on its first button press.
+          shown = true;
+          window.dispatchEvent(new Event('gamepadconnected'));
+        }
+      },
+      axis(i, value) {
+        pad.axes[i] = value;
+        pad.timestamp += 1;
+      },
+    };
+  }
+}
+
+// Opens the game page. Every console message, page error and failed request
+// is kept; lines printed by the game are console.log messages in order.
+// options.files: {path: Buffer} written into the game's file system.
+export async function openGame(browser, url, options = {}, artifacts = null) {
+  if (options.files) {
+    const files = {};
+    for (const [name, bytes] of Object.entries(options.files)) files[name] = Buffer.from(bytes).toString('base64');
+    options = { ...options, files };
+  }
+  const page = await browser.newPage();
+  const session = { page, lines: [], stderr: [], problems: [], artifacts, consumed: 0 };
+  const pageUrl = (u) => u.split(/[?#]/)[0];
+  page.on('console', (msg) => {
+    const type = msg.type();
+    if (type === 'log') {
+      session.lines.push(msg.text());
+    } else if (type === 'warn' && pageUrl(msg.location().url || '') === pageUrl(page.url())) {
+      // The page's own warnings are the game's standard error.
+      session.stderr.push(msg.text());
+    } else if (type === 'error' || type === 'warn' || type === 'warning' || type === 'assert') {
+      session.problems.push(`console ${type}: ${msg.text()}`);
+    }
+  });
+  page.on('pageerror', (err) => session.problems.push(`page error: ${err.message}`));
+  page.on('requestfailed', (req) => session.problems.push(`request failed: ${req.url()}`));
+  page.on('response', (res) => {
+    if (res.status() >= 400) session.problems.push(`HTTP ${res.status()}: ${res.url()}`);
+  });
+  await page.evaluateOnNewDocument(pageHooks, options);
+  await page.goto(url + (options.query || ''));
+  return Object.assign(session, sessionMethods);
+}
+
+const sessionMethods = {
+  // Waits for the next printed line equal to text, after the last one waited for.
+  async waitLine(text, seconds = 30) {
+    await waitUntil(seconds, `line "${text}" not printed within ${seconds} s (printed: ${JSON.stringify(this.story())})`, () => {
+      const i = this.lines.indexOf(text, this.consumed);
+      if (i < 0) return false;
+      this.consumed = i + 1;
+      return true;
+    });
+    pass(`printed "${text}"`);
+  },
+  // Everything printed but the frame-rate reports.
+  story() {
+    return this.lines.filter((l) => !FPS_RE.test(l));
+  },
+  expectStory(want) {
+    const got = this.story();
+    if (JSON.stringify(got) !== JSON.stringify(want))
+      fail(`printed lines differ:\n  want ${JSON.stringify(want)}\n  got  ${JSON.stringify(got)}`);
+    pass(`printed lines as expected (${want.length} lines)`);
+  },
+  rates() {
+    return this.lines.filter((l) => FPS_RE.test(l)).map((l) => parseFloat(l.split(' = ')[1]));
+  },
+  checkFpsRange(low, high) {
+    const rates = this.rates().sort((a, b) => a - b);
+    if (rates.length === 0) fail('no frame-rate line printed');
+    const median = rates[Math.floor((rates.length - 1) / 2)];
+    if (median < low || median > high) fail(`median frame rate ${median} outside ${low} to ${high}: ${rates}`);
+    const bad = rates.filter((r) => r < low * 0.6 || r > high * 1.2);
+    if (bad.length) fail(`frame-rate line far outside ${low} to ${high}: ${bad}`);
+    pass(`${rates.length} frame-rate lines, median ${median} fps`);
+  },
+  async look(regions = [], colours = []) {
+    return this.page.evaluate((r, c) => window.volleyTest.look(r, c), regions, colours);
+  },
+  async savePicture(name) {
+    if (!this.artifacts) return;
+    const url = await this.page.evaluate(() => window.volleyTest.png());
+    fs.writeFileSync(path.join(this.artifacts, `${name}.png`), Buffer.from(url.split(',')[1], 'base64'));
+  },
+  // Waits until the picture shows state, as the desktop end-to-end tests judge it:
+  //   menu   - lit text, no crosshair, unchanged for 300 ms (a menu at rest)
+  //   play   - the crosshair is drawn
+  //   marker - a lock marker is drawn
+  async waitScreen(state, name, seconds = 20, accept = () => true) {
+    let lastSum = null;
+    let since = 0;
+    const seen = await waitUntil(seconds, `screen did not show "${state}" within ${seconds} s (${name})`, async () => {
+      const v = await this.look(this.regions || []);
+      let ok = false;
+      if (state === 'menu') {
+        if (v.green !== 0 || v.lit <= 150 || v.sum !== lastSum) {
+          lastSum = v.sum;
+          since = Date.now();
+        } else {
+          ok = Date.now() - since >= 300;
+        }
+      } else if (state === 'play') {
+        ok = v.green > 0;
+      } else if (state === 'marker') {
+        ok = v.marker > 20;
+      } else {
+        fail(`unknown screen state ${state}`);
+      }
+      return ok && accept(v) ? v : null;
+    });
+    await this.savePicture(name);
+    pass(`screen shows ${state} (${name}.png)`);
+    return seen;
+  },
+  async key(...names) {
+    for (const name of names) {
+      await this.page.keyboard.press(name);
+      await sleep(30);
+    }
+  },
+  async hold(name) {
+    await this.page.keyboard.down(name);
+  },
+  async release(name) {
+    await this.page.keyboard.up(name);
+  },
+  // Waits for the game's end; returns the page's message.
+  async waitExit(seconds = 20) {
+    return waitUntil(seconds, `the game did not end within ${seconds} s`, () =>
+      this.page.evaluate(() => {
+        const s = document.getElementById('status');
+        return !s.hidden && document.title.endsWith('(ended)') ? document.getElementById('status-text').textContent : null;
+      }),
+    );
+  },
+  // No error, no warning of the browser, no failed request; on standard error
+  // exactly the lines given.
+  checkNoProblems(stderr = []) {
+    if (this.problems.length) fail(`the console reported:\n  ${this.problems.join('\n  ')}`);
+    if (JSON.stringify(this.stderr) !== JSON.stringify(stderr))
+      fail(`standard error:\n  want ${JSON.stringify(stderr)}\n  got  ${JSON.stringify(this.stderr)}`);
+    pass(`no error, warning or failed request in the console; ${stderr.length} lines on standard error, as expected`);
+  },
+  async close() {
+    await this.page.close();
+  },
+};
