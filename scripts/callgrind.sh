@@ -63,8 +63,12 @@ def in_library(obj, fn):
     return '/libSDL' in (obj or '') or (fn or '').startswith('__wrap_')
 
 
+def is_hud(fn):
+    return (fn or '').startswith('hud_draw(')
+
+
 def parse(path):
-    name, total, lib = None, 0, 0
+    name, total, lib, hud = None, 0, 0, 0
     obs, fns = {}, {}
     ob = fn = fn_ob = cob = cfn = None
     pending_call = False
@@ -77,6 +81,8 @@ def parse(path):
                 callee_ob = cob if cob is not None else fn_ob
                 if in_library(callee_ob, cfn) and not in_library(fn_ob, fn):
                     lib += cost
+                if is_hud(cfn) and not is_hud(fn):
+                    hud += cost
                 cob = cfn = None
                 continue
             if line.startswith('desc: Trigger: Client Request: '):
@@ -94,16 +100,17 @@ def parse(path):
                 cfn = resolve(fns, line[4:])
             elif line.startswith('calls='):
                 pending_call = True
-    return name, total, lib
+    return name, total, lib, hud
 
 
 for path in sorted(glob.glob(sys.argv[1] + '/cg.*')):
-    name, total, lib = parse(path)
+    name, total, lib, hud = parse(path)
     if name:
-        print('%s\t%d\t%d' % (name, total, lib))
+        print('%s\t%d\t%d\t%d' % (name, total, lib, hud))
 EOF
 
-# units KIND ARGS...: runs the driver under callgrind, prints "name<TAB>total<TAB>lib" per unit.
+# units KIND ARGS...: runs the driver under callgrind, prints
+# "name<TAB>total<TAB>lib<TAB>heads-up display" per unit.
 units() {
     local dir
     dir=$(mktemp -d -p "$WORK")
@@ -114,22 +121,24 @@ units() {
 }
 
 # Summary of the "frame N" units on standard input:
-# frames, average, busiest frame number and count, its library share, average library share.
+# frames, average, busiest frame number and count, its library share, average library share,
+# the heads-up display's most in any frame and its share of the busiest frame.
 summarise() {
     awk -F'\t' -v budget=$BUDGET '
-        $1 ~ /^frame / { n++; split($1, w, " "); t += $2; l += $3;
+        $1 ~ /^frame / { n++; split($1, w, " "); t += $2; l += $3; if ($4 > hud) hud = $4;
                          if ($2 > max) { max = $2; maxf = w[2]; maxl = $3 } }
         END { if (n == 0) { print "no frames"; exit }
-              printf "| %d | %.0f | %d (frame %d) | %.1f%% | %.3f | %.3f | %s |\n",
+              printf "| %d | %.0f | %d (frame %d) | %.1f%% | %.3f | %.3f | %s | %d (%.2f%%) |\n",
                      n, t / n, max, maxf, 100 * (max - maxl) / max, (l > 0 ? t / l : 0),
-                     (maxl > 0 ? max / maxl : 0), (max <= budget ? "yes" : sprintf("NO, +%d", max - budget)) }'
+                     (maxl > 0 ? max / maxl : 0), (max <= budget ? "yes" : sprintf("NO, +%d", max - budget)),
+                     hud, 100 * hud / max }'
 }
 
 if part levels; then
 echo "## Level frames (instructions per frame, callgrind, $BUILD)"
 echo
-echo "| level | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| level | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET | heads-up display (most in a frame, share of busiest) |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for level in $LEVELS; do
     units level "$level" $FRAMES >"$WORK/level.tsv"
     echo "| $level $(summarise <"$WORK/level.tsv")"
@@ -153,8 +162,8 @@ fi
 if part loops; then
 echo "## Menu and demo frames"
 echo
-echo "| loop | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| loop | frames | average | busiest | game share at busiest | whole/library (all frames) | whole/library (busiest) | within $BUDGET | heads-up display (most in a frame, share of busiest) |"
+echo "|---|---|---|---|---|---|---|---|---|"
 units menu data/ >"$WORK/menu.tsv"
 echo "| main menu $(summarise <"$WORK/menu.tsv")"
 units demo 1200 >"$WORK/demo.tsv"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "level.h"
+#include "main.h"
 
 // A suite started by hand, outside ctest, also keeps its best scores in the
 // build tree's private data home, never in the player's.
@@ -134,4 +135,14 @@ void DisplayTest::SetUp() {
 void DisplayTest::TearDown() {
     drain_events();
     clear_window_close();
+}
+
+MainOutcome run_main_captured(std::vector<std::string> args) {
+    args.insert(args.begin(), "volley");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int status = run_main(static_cast<int>(args.size()), argv.data());
+    return {status, testing::internal::GetCapturedStdout()};
 }

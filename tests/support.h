@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "figures.h"
 #include "matrix.h"
@@ -67,3 +68,11 @@ protected:
     void TearDown() override;
     static SDL_Surface* screen;
 };
+
+// run_main in this process, its standard output captured; only for runs
+// that end before the display opens.
+struct MainOutcome {
+    int status;
+    std::string out;
+};
+MainOutcome run_main_captured(std::vector<std::string> args);

@@ -212,24 +212,8 @@ TEST_F(SpriteLookup, DirectoriesAndAbsoluteNamesAreNotLookedUpElsewhere) {
 // ---------------------------------------------------------------------------
 // The command line: runs that end before the display opens
 
-namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-Outcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), "volley");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    const int status = run_main(static_cast<int>(args.size()), argv.data());
-    return {status, testing::internal::GetCapturedStdout()};
-}
-
-}  // namespace
+using Outcome = MainOutcome;
+constexpr auto run = run_main_captured;
 
 TEST(CommandLinePrefix, ADirectoryWithoutItsSlashIsThatDirectory) {
     // A font that stops after "c": the failure names the path that was built.

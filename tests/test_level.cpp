@@ -10,10 +10,10 @@
 
 #include "level.h"
 #include "support.h"
+#include "support_level.h"
 
 namespace {
 
-constexpr int STAGES = 2;
 
 // Lock-marker pixels of each frame shown, in order.
 std::vector<int> marker_pixels;
@@ -35,56 +35,6 @@ int SDL_Flip(SDL_Surface* s) {
 }
 
 namespace {
-
-// n cubes, sprite 0 owning the frames and the others sharing them, each with
-// a chain of two stages (placement, then a scale of 10), all invisible.
-Level make_level(int nsprites, int last_frame, int max_targets) {
-    Level level{};
-    level.min_fade_depth = 0;
-    level.max_fade_depth = F(1000);
-    level.max_targets = max_targets;
-    level.last_frame = last_frame;
-    level.nsprites = nsprites;
-    level.sprites = static_cast<Sprite*>(std::malloc(sizeof(Sprite) * (nsprites > 0 ? nsprites : 1)));
-    for (int i = 0; i < nsprites; ++i) {
-        init_empty_sprite(level.sprites[i]);
-        if (i == 0) {
-            make_cube_sprite(level.sprites[0]);
-        } else {
-            copy_sprite(level.sprites[i], level.sprites[0]);
-        }
-    }
-    for (int i = 0; i < nsprites; ++i) {
-        Sprite& s = level.sprites[i];
-        s.nmatrices = STAGES;
-        s.msprites = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
-        s.mdeltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
-        for (int k = 0; k < STAGES; ++k) {
-            id(s.msprites[k]);
-            id(s.mdeltas[k]);
-        }
-    }
-    return level;
-}
-
-// A change placing the sprite at (x, y, z), moving by dz per frame.
-void add_change(Level& level, int frame, int sprite, int visibility, int reinitialize, double z = 100,
-                double dz = 0, double x = 0, double y = 0) {
-    level.changes = static_cast<Change*>(std::realloc(level.changes, sizeof(Change) * (level.nchanges + 1)));
-    Change& c = level.changes[level.nchanges++];
-    c = Change{};
-    c.frame = frame;
-    c.sprite = sprite;
-    c.visibility = static_cast<uint8_t>(visibility);
-    c.reinitialize = reinitialize;
-    c.nmatrices = STAGES;
-    c.initial = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
-    c.deltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * STAGES));
-    translate(F(x), F(y), F(z), 0, c.initial[0]);
-    translate(0, 0, F(dz), 0, c.deltas[0]);
-    scale(F(10), F(10), F(10), 0, c.initial[1]);
-    id(c.deltas[1]);
-}
 
 class LevelLoop : public DisplayTest {
 protected:
@@ -164,7 +114,7 @@ TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
         {"window close in frame 4", 3, 10, {"", "A", "a", "X"}, 4, 9, true},
     };
     for (const Case& c : cases) {
-        level = make_level(3, c.last_frame, c.max_targets);
+        level = cube_level(3, c.last_frame, c.max_targets);
         for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
         ASSERT_TRUE(level_run_start(run, level));
         EXPECT_EQ(play(c.script), c.ended_in) << c.name;
@@ -178,7 +128,7 @@ TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
 }
 
 TEST_F(LevelLoop, FiredSpriteIsDestroyedAndHiddenWhenItsExplosionEnds) {
-    level = make_level(1, 200, 1);
+    level = cube_level(1, 200, 1);
     add_change(level, 1, 0, 1, 0);
     ASSERT_TRUE(level_run_start(run, level));
     ASSERT_EQ(play({"", "A", "a"}), 0);
@@ -197,7 +147,7 @@ TEST_F(LevelLoop, FiredSpriteIsDestroyedAndHiddenWhenItsExplosionEnds) {
 }
 
 TEST_F(LevelLoop, LockingUsesTheCrosshairOfThePreviousFrame) {
-    level = make_level(1, 100, 1);
+    level = cube_level(1, 100, 1);
     add_change(level, 1, 0, 1, 0);
     ASSERT_TRUE(level_run_start(run, level));
     ASSERT_TRUE(frame());
@@ -217,7 +167,7 @@ TEST_F(LevelLoop, LockingUsesTheCrosshairOfThePreviousFrame) {
 // A lock made in a frame is marked from the next frame on; in the frame of the
 // release the marker is still drawn, before the shot.
 TEST_F(LevelLoop, LockMarkersFromTheFrameAfterTheLockToTheRelease) {
-    level = make_level(1, 100, 1);
+    level = cube_level(1, 100, 1);
     add_change(level, 1, 0, 1, 0);
     ASSERT_TRUE(level_run_start(run, level));
     SDL_FillRect(screen, nullptr, 0);
@@ -255,7 +205,7 @@ TEST_F(LevelLoop, LockedSpriteHiddenByAChangeIsFiredWhenItIsBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        level = make_level(1, 100, 1);
+        level = cube_level(1, 100, 1);
         add_change(level, 1, 0, 1, 0);
         add_change(level, 2, 0, 0, 0);  // hidden from frame 3
         add_change(level, 4, 0, 1, 0);  // back from frame 5
@@ -276,7 +226,7 @@ TEST_F(LevelLoop, LockedSpriteHiddenByAChangeIsFiredWhenItIsBack) {
 }
 
 TEST_F(LevelLoop, LockedSpritePassingTheCameraFreesItsPlace) {
-    level = make_level(2, 100, 1);
+    level = cube_level(2, 100, 1);
     add_change(level, 1, 0, 1, 0, 40, -20);  // rushes at the camera
     add_change(level, 1, 1, 1, 0, 200);
     ASSERT_TRUE(level_run_start(run, level));
@@ -295,7 +245,7 @@ TEST_F(LevelLoop, LockedSpritePassingTheCameraFreesItsPlace) {
 }
 
 TEST_F(LevelLoop, DestroyedSpriteStaysDestroyedUntilAReinitialisingChange) {
-    level = make_level(1, 3, 1);
+    level = cube_level(1, 3, 1);
     add_change(level, 1, 0, 1, 0);
     add_change(level, 5, 0, 1, 1, 150);
     ASSERT_TRUE(level_run_start(run, level));
@@ -319,7 +269,7 @@ TEST_F(LevelLoop, DestroyedSpriteStaysDestroyedUntilAReinitialisingChange) {
 }
 
 TEST_F(LevelLoop, ChangesShowFromTheFrameAfterTheirOwnInScheduleOrder) {
-    level = make_level(4, 10, 1);
+    level = cube_level(4, 10, 1);
     add_change(level, 1, 0, 1, 0);
     add_change(level, 3, 1, 1, 0);
     add_change(level, 2, 2, 1, 0);  // out of order: never applied, holds back the rest
@@ -340,7 +290,7 @@ TEST_F(LevelLoop, ChangesShowFromTheFrameAfterTheirOwnInScheduleOrder) {
 }
 
 TEST_F(LevelLoop, FirstAndLastFrames) {
-    level = make_level(1, 0, 1);
+    level = cube_level(1, 0, 1);
     add_change(level, 1, 0, 1, 0);
     EXPECT_FALSE(level_run_start(run, level));
     EXPECT_EQ(run_level(screen, level), 0);
@@ -357,7 +307,7 @@ TEST_F(LevelLoop, FirstAndLastFrames) {
 }
 
 TEST_F(LevelLoop, RunLevelPlaysEveryFrameAtSixtyPerSecond) {
-    level = make_level(0, 6, 1);  // no sprites: the crosshair alone
+    level = cube_level(0, 6, 1);  // no sprites: the crosshair alone
     const Uint32 start = SDL_GetTicks();
     EXPECT_EQ(run_level(screen, level), 0);
     EXPECT_GE(SDL_GetTicks() - start, 80u);  // six frames of 16.7 ms, give or take the first
@@ -401,7 +351,7 @@ struct Frozen {
 // sprites, the schedule, the frame count, the crosshair and fire.
 TEST_F(LevelLoop, PausedLevelAdvancesNothing) {
     for (const char* into : {"P", "B", "F"}) {
-        level = make_level(2, 50, 2);
+        level = cube_level(2, 50, 2);
         add_change(level, 1, 0, 1, 0, 100, -1);  // flies at the camera
         add_change(level, 1, 1, 1, 0, 150);
         add_change(level, 4, 1, 0, 0);  // due while paused
@@ -430,7 +380,7 @@ TEST_F(LevelLoop, PausedLevelAdvancesNothing) {
 }
 
 TEST_F(LevelLoop, PausedLevelEndsExactlyAsManyFramesLater) {
-    level = make_level(0, 30, 1);
+    level = cube_level(0, 30, 1);
     ASSERT_TRUE(level_run_start(run, level));
     std::vector<std::string> script(60);
     script[9] = "P";   // frames 10 to 19 of the run are paused
@@ -441,7 +391,7 @@ TEST_F(LevelLoop, PausedLevelEndsExactlyAsManyFramesLater) {
 }
 
 TEST_F(LevelLoop, QuitAndCloseStillWorkWhilePaused) {
-    level = make_level(0, 100, 1);
+    level = cube_level(0, 100, 1);
     ASSERT_TRUE(level_run_start(run, level));
     EXPECT_EQ(play({"", "P", "", "Q"}), 4);
     EXPECT_FALSE(window_close_requested());
@@ -452,7 +402,7 @@ TEST_F(LevelLoop, QuitAndCloseStillWorkWhilePaused) {
 
 // Space is fire, as a desktop player expects.
 TEST_F(LevelLoop, SpaceFiresLikeA) {
-    level = make_level(3, 10, 3);
+    level = cube_level(3, 10, 3);
     for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
     ASSERT_TRUE(level_run_start(run, level));
     EXPECT_EQ(play({"", "S", "s", "", "", "", "", "", "", ""}), 10);
@@ -460,7 +410,7 @@ TEST_F(LevelLoop, SpaceFiresLikeA) {
 }
 
 TEST(LevelChanges, ApplyChange) {
-    Level level = make_level(2, 1, 1);
+    Level level = cube_level(2, 1, 1);
     add_change(level, 1, 1, 1, 1, 300, -1);
     add_change(level, 1, 1, 0, 0, 50);
     level.changes[0].matrix.m[0][0] = 12345;
@@ -502,7 +452,7 @@ TEST(LevelChanges, FreeLevelReleasesEverythingOnce) {
     Level empty{};
     free_level(empty);  // a level that was never read
 
-    Level level = make_level(3, 1, 1);
+    Level level = cube_level(3, 1, 1);
     add_change(level, 1, 0, 1, 0);
     free_change(level.changes[0]);
     EXPECT_EQ(level.changes[0].initial, nullptr);

@@ -20,21 +20,8 @@ namespace {
 const std::string USAGE_LINE =
     "usage: volley [-c | -s FIGURE | -l LEVEL | -t PREFIX TEXT | -m PREFIX | -i PREFIX LIST]\n";
 
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-// run_main in this process; only for runs that end before the display opens.
-Outcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), "volley");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    const int status = run_main(static_cast<int>(args.size()), argv.data());
-    return {status, testing::internal::GetCapturedStdout()};
-}
+using Outcome = MainOutcome;
+constexpr auto run = run_main_captured;
 
 bool video_open() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 

@@ -22,58 +22,12 @@
 #include "menu.h"
 #include "sound.h"
 #include "support.h"
+#include "support_level.h"
 #include "text.h"
 
 namespace {
 
 const std::string SOUNDS = std::string(VOLLEY_SOURCE_DIR) + "/data/sounds/";
-
-// Cubes 20 units wide, all invisible until a change shows them.
-Level cube_level(int nsprites, int last_frame, int max_targets) {
-    Level level{};
-    level.min_fade_depth = 0;
-    level.max_fade_depth = F(1000);
-    level.max_targets = max_targets;
-    level.last_frame = last_frame;
-    level.nsprites = nsprites;
-    level.sprites = static_cast<Sprite*>(std::malloc(sizeof(Sprite) * nsprites));
-    for (int i = 0; i < nsprites; ++i) {
-        Sprite& s = level.sprites[i];
-        init_empty_sprite(s);
-        if (i == 0)
-            make_cube_sprite(s);
-        else
-            copy_sprite(s, level.sprites[0]);
-        free_sprite_matrices(s);
-        s.nmatrices = 2;
-        s.msprites = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * 2));
-        s.mdeltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * 2));
-        for (int k = 0; k < 2; ++k) {
-            id(s.msprites[k]);
-            id(s.mdeltas[k]);
-        }
-    }
-    return level;
-}
-
-// Shows the sprite from the frame after `frame` at (x, 0, z), moving dz a frame.
-void show(Level& level, int frame, int sprite, double z, double dz = 0, double x = 0) {
-    level.changes = static_cast<Change*>(std::realloc(level.changes, sizeof(Change) * (level.nchanges + 1)));
-    Change& c = level.changes[level.nchanges++];
-    c = Change{};
-    c.frame = frame;
-    c.sprite = sprite;
-    c.visibility = 1;
-    c.reinitialize = 1;
-    id(c.matrix);
-    c.nmatrices = 2;
-    c.initial = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * 2));
-    c.deltas = static_cast<Matrix*>(std::malloc(sizeof(Matrix) * 2));
-    translate(F(x), 0, F(z), 0, c.initial[0]);
-    translate(0, 0, F(dz), 0, c.deltas[0]);
-    scale(F(10), F(10), F(10), 0, c.initial[1]);
-    id(c.deltas[1]);
-}
 
 // A display, and sound on the dummy driver with the device paused: nothing
 // is mixed, so every sound started stays counted by Mix_Playing until the
@@ -102,9 +56,9 @@ TEST_F(SoundEvents, LevelFramesStartOneSoundPerLockFrameAVolleyWithItsExplosions
     // Sprites 0 to 6 on the view axis, under the crosshair; 7 rushes past
     // the camera off to the side; 8 is hit and then rushes past.
     Level level = cube_level(9, 1000, 8);
-    show(level, 1, 0, 100);
-    for (int i = 1; i < 4; ++i) show(level, 2, i, 100 + 20 * i);
-    for (int i = 4; i < 7; ++i) show(level, 4, i, 100 + 20 * i);
+    add_change(level, 1, 0, 1, 1, 100);
+    for (int i = 1; i < 4; ++i) add_change(level, 2, i, 1, 1, 100 + 20 * i);
+    for (int i = 4; i < 7; ++i) add_change(level, 4, i, 1, 1, 100 + 20 * i);
     LevelRun run{};
     ASSERT_TRUE(level_run_start(run, level));
     struct Step {
@@ -132,8 +86,8 @@ TEST_F(SoundEvents, LevelFramesStartOneSoundPerLockFrameAVolleyWithItsExplosions
     }
 
     // One locked and fired, the other let through; both then pass the camera.
-    show(level, run.frame, 7, 60, -8, 40);
-    show(level, run.frame, 8, 60, -8);
+    add_change(level, run.frame, 7, 1, 1, 60, -8, 40);
+    add_change(level, run.frame, 8, 1, 1, 60, -8);
     ASSERT_TRUE(level_run_frame(screen, run, nullptr));
     push_key(SDL_KEYDOWN, SDLK_a);
     ASSERT_TRUE(level_run_frame(screen, run, nullptr));
@@ -419,10 +373,10 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
 
     constexpr int LIMIT = 6;
     Level level = cube_level(LIMIT + 2, 450, LIMIT);
-    for (int i = 0; i < LIMIT; ++i) show(level, 30 * (i + 1), i, 100 + 20 * i);
-    show(level, 250, LIMIT, 100);
+    for (int i = 0; i < LIMIT; ++i) add_change(level, 30 * (i + 1), i, 1, 1, 100 + 20 * i);
+    add_change(level, 250, LIMIT, 1, 1, 100);
     const int runaway = LIMIT + 1;
-    show(level, 390, runaway, 70, -4, 60);
+    add_change(level, 390, runaway, 1, 1, 70, -4, 60);
     LevelRun run{};
     ASSERT_TRUE(level_run_start(run, level));
     FPSmanager pace;
