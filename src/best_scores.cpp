@@ -2,6 +2,7 @@
 #include "best_scores.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +320,33 @@ bool write_atomically(const std::string& directory, const std::string& path, con
 }
 
 // Tells a failure to save once per run.
+// Held while a save reads, merges and renames, so that two games saving at
+// the same moment cannot both start from the file one of them is about to
+// replace. A lock that cannot be had within a second (a file system without
+// locks, a game stopped halfway through its save) is done without.
+struct SaveLock {
+    int fd = -1;
+    explicit SaveLock(const std::string& directory) {
+        int error = 0;
+        if (!make_directories(directory, error)) return;
+        fd = open(join(directory, "scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || tries == 100) {
+                close(fd);
+                fd = -1;
+                return;
+            }
+            usleep(10000);
+        }
+    }
+    ~SaveLock() {
+        if (fd >= 0) close(fd);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+};
+
 void report_once(BestScores& scores, const std::string& message) {
     if (scores.reported) return;
     scores.reported = true;
@@ -484,6 +512,7 @@ bool best_scores_save(BestScores& scores) {
     if (!scores.changed) return true;
     if (scores.read_only) return false;
     const std::string path = scores_path(scores);
+    const SaveLock lock(scores.directory);
 
     // Another game may have saved since this one loaded: start from what the
     // file holds now and merge this run's bests into it.

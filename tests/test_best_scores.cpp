@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -76,7 +78,7 @@ TEST(BestScores, RoundTripThroughANewDirectory) {
     EXPECT_TRUE(best_scores_record(s, "my levels/odd name 100%", 7, true));
     best_scores_set_muted(s, true);
     EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); }), "");
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"scores"}) << "no temporary file is left behind";
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"scores", "scores.lock"})) << "no temporary file is left behind";
 
     // Read by a person: a version line, the setting, one line per level.
     EXPECT_EQ(read_file(fs::path(dir) / "scores"),
@@ -326,7 +328,7 @@ TEST(BestScores, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(count_lines(err), 1) << err;
     EXPECT_NE(err.find("File too large"), std::string::npos) << err;
     EXPECT_EQ(read_file(tmp.path / "scores"), before);
-    EXPECT_EQ(names_in(tmp.path), std::vector<std::string>{"scores"});
+    EXPECT_EQ(names_in(tmp.path), (std::vector<std::string>{"scores", "scores.lock"}));
     EXPECT_EQ(best_score(loaded(dir), "a"), 5);
 
     ASSERT_TRUE(best_scores_save(s));
@@ -354,6 +356,41 @@ TEST(BestScores, TwoRunningGamesDoNotLoseEachOthersBests) {
     EXPECT_TRUE(level_ever_won(three, "a"));
     EXPECT_EQ(best_score(three, "b"), 20);
     EXPECT_TRUE(best_scores_muted(three));
+}
+
+// Games saving at the very same moment: each save reads, merges and
+// renames while the others do the same. None may start from a file that
+// another is about to replace, or that one's bests are lost.
+TEST(BestScores, GamesSavingAtTheSameMomentLoseNothing) {
+    TempDir tmp;
+    const std::string dir = tmp.path.string();
+    constexpr int GAMES = 4, SAVES = 40;
+    std::vector<pid_t> games;
+    for (int g = 0; g < GAMES; ++g) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            BestScores scores = loaded(dir);
+            bool ok = true;
+            for (int i = 0; i < SAVES; ++i) {
+                best_scores_record(scores, ("g" + std::to_string(g) + "_" + std::to_string(i)).c_str(), i + 1, false);
+                ok = best_scores_save(scores) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        games.push_back(pid);
+    }
+    for (const pid_t pid : games) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const BestScores all = loaded(dir);
+    int missing = 0;
+    for (int g = 0; g < GAMES; ++g)
+        for (int i = 0; i < SAVES; ++i)
+            missing += best_score(all, ("g" + std::to_string(g) + "_" + std::to_string(i)).c_str()) != i + 1;
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(BestScores, WhereTheFileLives) {
