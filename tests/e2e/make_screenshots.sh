@@ -3,7 +3,7 @@
 #   docs/main_menu.png      the main menu
 #   docs/campaign_menu.png  the campaign menu
 #   docs/play.png           a level in play with locked targets
-#   docs/result.png         the result level shown after a won level
+#   docs/result.png         the won screen after that level, with its score
 #
 # Usage, from anywhere:  bash tests/e2e/make_screenshots.sh [PATH-TO-VOLLEY]
 # Without a path it builds build/volley first (as `make build` does).
@@ -54,7 +54,10 @@ crosshair_past() { # DIRECTION LIMIT
     x=$(crosshair_x) || return 1
     if [ "$1" = left ]; then [ "$x" -le "$2" ]; else [ "$x" -ge "$2" ]; fi
 }
-start_game -l "$FIXTURES/showcase/level_showcase"
+# Played as a one-level list on the shipped data, so that the won screen
+# after it shows the level's score.
+echo "../tests/e2e/fixtures/showcase/level_showcase" >"$WORK/list_showcase"
+start_game -i data/ "$WORK/list_showcase"
 wait_window 30
 wait_screen play play_start 30
 hold a
@@ -68,18 +71,20 @@ shot play
 check "targets are locked in the picture ($(marker_count "$SHOT") marker pixels)" [ "$(marker_count "$SHOT")" -gt 100 ]
 publish "$SHOT" play
 release a
+# A volley of six or seven reaches the level's goal: its score turns amber.
+score_shown() { shot fired && [ "$(colour_count "$SHOT" '#FFC828' 120x18+0+2)" -gt 10 ]; }
+wait_until 10 score_shown || fail "the volley's score did not show"
 key Escape
-expect_exit 0 20
+scored() { grep -q '^Score [0-9]* / 30$' "$GAME_OUT"; }
+wait_until 10 scored || fail "no score line after the level"
+SCORED_FPS=$(fps_count)
 
-# The result level of a won level: the check mark under the word flies in
-# over its first seconds.
-result_ready() { game_alive && [ "$(fps_count)" -ge 2 ]; }
-start_game -l data/sucess
-wait_window 30
+# The won screen after it, with the level's score and a new best: the check
+# mark under the word flies in over its first seconds.
+result_ready() { game_alive && [ "$(fps_count)" -ge $((SCORED_FPS + 2)) ]; }
 wait_until 30 result_ready || fail "the result level did not play for two seconds"
 shot result
 check "the result level shows its text" [ "$(lit_count "$SHOT")" -gt 300 ]
 publish "$SHOT" result
-key Escape
-expect_exit 0 20
+stop_game
 finish
