@@ -69,6 +69,11 @@ expect_exit 0 30
 expect_story
 [ "$(fps_count)" -ge 2 ] || fail "the level did not run its four seconds"
 pass "a shipped level played to its end from $ELSEWHERE, every sprite file found"
+if grep -q "Sound off\|sound file" "$GAME_ERR"; then
+    cat "$GAME_ERR"
+    fail "the installed sounds were not found"
+fi
+pass "the installed sounds were found and opened"
 
 printf 'failure\n' >"$ELSEWHERE/list"
 start_game -i list
