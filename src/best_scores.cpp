@@ -287,9 +287,9 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // A temporary file beside the target, flushed to the disk, then renamed
-// over it: the old file stays whole until the new one is complete.
+// over it: the old file stays whole until the new one is complete. The
+// directory exists.
 bool write_atomically(const std::string& directory, const std::string& path, const std::string& text, int& error) {
-    if (!make_directories(directory, error)) return false;
     std::string temporary = join(directory, SCORES_FILE) + ".new-XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -319,7 +319,6 @@ bool write_atomically(const std::string& directory, const std::string& path, con
     return true;
 }
 
-// Tells a failure to save once per run.
 // Held while a save reads, merges and renames, so that two games saving at
 // the same moment cannot both start from the file one of them is about to
 // replace. A lock that cannot be had within a second (a file system without
@@ -327,8 +326,6 @@ bool write_atomically(const std::string& directory, const std::string& path, con
 struct SaveLock {
     int fd = -1;
     explicit SaveLock(const std::string& directory) {
-        int error = 0;
-        if (!make_directories(directory, error)) return;
         fd = open(join(directory, "scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return;
         for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
@@ -347,6 +344,7 @@ struct SaveLock {
     SaveLock& operator=(const SaveLock&) = delete;
 };
 
+// Tells a failure to save once per run.
 void report_once(BestScores& scores, const std::string& message) {
     if (scores.reported) return;
     scores.reported = true;
@@ -512,13 +510,17 @@ bool best_scores_save(BestScores& scores) {
     if (!scores.changed) return true;
     if (scores.read_only) return false;
     const std::string path = scores_path(scores);
+    int error = 0;
+    if (!make_directories(scores.directory, error)) {
+        report_once(scores, "cannot write " + path + " (" + std::strerror(error) + ")");
+        return false;
+    }
     const SaveLock lock(scores.directory);
 
     // Another game may have saved since this one loaded: start from what the
     // file holds now and merge this run's bests into it.
     BestScores merged{};
     std::string text;
-    int error = 0;
     const FileState state = read_whole(path, text, error);
     ScoresParse parse{ScoresText::EMPTY, SCORES_MAJOR, SCORES_MINOR, 0, 0};
     if (state == FileState::READ) parse = best_scores_parse(merged, text.data(), text.size());

@@ -1,14 +1,6 @@
 // Stop signals, the display-loss watchdog and the ways out of the program.
+// The browser build leaves this file out (see web/platform.cpp).
 #include "shutdown.h"
-
-#ifdef __EMSCRIPTEN__
-
-// The browser owns the page's life: no signals, no display to lose.
-void shutdown_before_video() {}
-void shutdown_watch_display() {}
-bool take_stop_request() { return false; }
-
-#else
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -219,5 +211,3 @@ bool take_stop_request() {
     // A plain read first: this runs for every event a loop takes.
     return stop_pending.load(std::memory_order_relaxed) && stop_pending.exchange(false);
 }
-
-#endif

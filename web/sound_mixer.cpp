@@ -113,7 +113,9 @@ bool read_wav(FILE* file, std::vector<Sint16>& out) {
     if (format != 1 || bits != 16 || channels < 1 || rate < 1 || data == nullptr || mixer_channels < 1) return false;
     const size_t frames_in = data_size / (2 * static_cast<size_t>(channels));
     if (frames_in == 0) return false;
-    const size_t frames_out = std::max<size_t>(1, frames_in * mixer_frequency / rate);
+    // In 64 bits: size_t has 32 here, and a long file times the rate overflows it.
+    const size_t frames_out =
+        std::max<size_t>(1, static_cast<size_t>(static_cast<uint64_t>(frames_in) * mixer_frequency / rate));
     out.assign(frames_out * mixer_channels, 0);
     auto sample = [&](size_t frame, int channel) {
         return static_cast<Sint16>(le16(data + 2 * (frame * channels + std::min(channel, channels - 1))));
