@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "../tests/support_events.h"
-#include "main.h"
-#include "sprites.h"
+#include "console/main.h"
+#include "console/sprites.h"
 
 extern "C" {
 int __real_aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uint8 r, Uint8 g, Uint8 b,

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "config.h"
-#include "level.h"
+#include "console/config.h"
+#include "console/level.h"
 
 // The display as the game opens it, on the dummy video driver.
 SDL_Surface* open_bench_display();

@@ -25,11 +25,11 @@
 
 #include "../tests/support_events.h"
 #include "bench_support.h"
-#include "game.h"
-#include "level.h"
-#include "menu.h"
-#include "sound.h"
-#include "text.h"
+#include "console/game.h"
+#include "console/level.h"
+#include "console/menu.h"
+#include "player/sound.h"
+#include "console/text.h"
 
 namespace {
 

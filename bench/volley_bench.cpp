@@ -13,11 +13,11 @@
 
 #include "alloc_count.h"
 #include "bench_support.h"
-#include "config.h"
-#include "figures.h"
-#include "level.h"
-#include "sprites.h"
-#include "text.h"
+#include "console/config.h"
+#include "console/figures.h"
+#include "console/level.h"
+#include "console/sprites.h"
+#include "console/text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ set(VOLLEY_APP_ID "org.example.volley" CACHE STRING "AppStream id, also the desk
 
 # Where the program finds its data when the command line names none.
 file(RELATIVE_PATH VOLLEY_PROGRAM_TO_DATA "/${VOLLEY_INSTALL_BINDIR}" "/${VOLLEY_INSTALL_DATADIR}")
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/data_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/desktop/data_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "VOLLEY_INSTALL_DATA_DIR=\"${CMAKE_INSTALL_PREFIX}/${VOLLEY_INSTALL_DATADIR}\""
   "VOLLEY_PROGRAM_TO_DATA=\"${VOLLEY_PROGRAM_TO_DATA}\""
   "VOLLEY_BUILD_DIR=\"${CMAKE_BINARY_DIR}\""

@@ -1,3 +1,3 @@
-#include "main.h"
+#include "console/main.h"
 
 int main(int argc, char** argv) { return run_main(argc, argv); }

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "level.h"
-#include "main.h"
+#include "console/level.h"
+#include "console/main.h"
 
 // A suite started by hand, outside ctest, also keeps its best scores in the
 // build tree's private data home, never in the player's.

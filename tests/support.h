@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "matrix.h"
+#include "console/figures.h"
+#include "console/matrix.h"
 #include "support_events.h"
 
 // A fixed-point value written as a decimal: F(1.5) == 98304.

@@ -1,7 +1,7 @@
 // Levels built in memory for the loop suites: cubes and their changes.
 #pragma once
 
-#include "level.h"
+#include "console/level.h"
 
 // nsprites cubes (20 units wide), sprite 0 owning the frames and the others
 // sharing them, each with a chain of two stages (placement, then a scale of

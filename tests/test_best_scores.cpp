@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "best_scores.h"
+#include "player/best_scores.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

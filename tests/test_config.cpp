@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "level.h"
-#include "line_watch.h"
+#include "console/config.h"
+#include "console/level.h"
+#include "support/line_watch.h"
 #include "support.h"
 
 namespace {

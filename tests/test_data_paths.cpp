@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "data_paths.h"
-#include "level.h"
-#include "main.h"
+#include "console/config.h"
+#include "desktop/data_paths.h"
+#include "console/level.h"
+#include "console/main.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "frames.h"
-#include "sprites.h"
+#include "console/frames.h"
+#include "console/sprites.h"
 #include "support.h"
 
 namespace {

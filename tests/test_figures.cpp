@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "figures.h"
+#include "console/figures.h"
 #include "support.h"
 
 namespace {

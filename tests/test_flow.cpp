@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "best_scores.h"
-#include "level.h"
-#include "desktop_keys.h"
-#include "level_records.h"
-#include "sound.h"
+#include "player/best_scores.h"
+#include "console/level.h"
+#include "desktop/desktop_keys.h"
+#include "player/level_records.h"
+#include "player/sound.h"
 #include "support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
+#include "console/frames.h"
 #include "support.h"
 
 namespace {

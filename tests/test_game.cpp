@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "game.h"
-#include "level.h"
+#include "console/game.h"
+#include "console/level.h"
 #include "support.h"
 
 namespace {

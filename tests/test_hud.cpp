@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "desktop_keys.h"
-#include "hud.h"
-#include "level.h"
-#include "pause_screen.h"
+#include "desktop/desktop_keys.h"
+#include "player/hud.h"
+#include "console/level.h"
+#include "player/pause_screen.h"
 #include "support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "level.h"
+#include "console/level.h"
 #include "support_events.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "level.h"
+#include "console/level.h"
 #include "support.h"
 #include "support_level.h"
 

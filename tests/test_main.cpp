@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "level.h"
-#include "main.h"
+#include "console/level.h"
+#include "console/main.h"
 #include "support.h"
 
 namespace {

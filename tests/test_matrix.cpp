@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "matrix.h"
+#include "console/matrix.h"
 #include "support.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
-#include "level.h"
-#include "menu.h"
+#include "console/frames.h"
+#include "console/level.h"
+#include "console/menu.h"
 #include "support.h"
-#include "text.h"
+#include "console/text.h"
 
 namespace {
 

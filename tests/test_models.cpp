@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "models.h"
+#include "console/models.h"
 #include "support.h"
 
 namespace {

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "best_scores.h"
-#include "config.h"
+#include "player/best_scores.h"
+#include "console/config.h"
 #include "count_allocations.h"
-#include "game.h"
-#include "level.h"
-#include "menu.h"
-#include "sound.h"
+#include "console/game.h"
+#include "console/level.h"
+#include "console/menu.h"
+#include "player/sound.h"
 #include "support.h"
-#include "text.h"
+#include "console/text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "count_allocations.h"
-#include "pad_mapping.h"
-#include "pause_screen.h"
+#include "desktop/pad_mapping.h"
+#include "player/pause_screen.h"
 #include "support.h"
 #include "virtual_pads.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "level.h"
+#include "console/level.h"
 #include "support.h"
 
 namespace {

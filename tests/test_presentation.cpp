@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "presentation.h"
+#include "desktop/presentation.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <functional>
 #include <thread>
 
-#include "game.h"
-#include "level.h"
-#include "main.h"
-#include "menu.h"
-#include "shutdown.h"
+#include "console/game.h"
+#include "console/level.h"
+#include "console/main.h"
+#include "console/menu.h"
+#include "desktop/shutdown.h"
 #include "support.h"
-#include "text.h"
+#include "console/text.h"
 
 namespace {
 

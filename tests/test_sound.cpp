@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
-#include "level.h"
-#include "menu.h"
-#include "sound.h"
+#include "console/game.h"
+#include "console/level.h"
+#include "console/menu.h"
+#include "player/sound.h"
 #include "support.h"
 #include "support_level.h"
-#include "text.h"
+#include "console/text.h"
 
 namespace {
 

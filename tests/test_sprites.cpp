@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "fixed.h"
-#include "matrix.h"
-#include "sprites.h"
+#include "console/fixed.h"
+#include "console/matrix.h"
+#include "console/sprites.h"
 #include "support.h"
 
 // Huge requests must come back as null (not abort, not be reserved lazily) so

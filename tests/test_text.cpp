@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support.h"
-#include "text.h"
+#include "console/text.h"
 
 namespace {
 

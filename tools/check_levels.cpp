@@ -50,12 +50,12 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "data_paths.h"
-#include "level.h"
-#include "line_watch.h"
-#include "matrix.h"
-#include "sprites.h"
+#include "console/config.h"
+#include "desktop/data_paths.h"
+#include "console/level.h"
+#include "support/line_watch.h"
+#include "console/matrix.h"
+#include "console/sprites.h"
 
 namespace {
 

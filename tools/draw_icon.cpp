@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "config.h"
-#include "figures.h"
-#include "frames.h"
-#include "level.h"
-#include "matrix.h"
+#include "console/config.h"
+#include "console/figures.h"
+#include "console/frames.h"
+#include "console/level.h"
+#include "console/matrix.h"
 
 namespace {
 

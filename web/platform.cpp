@@ -47,7 +47,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shutdown.h"
+#include "desktop/shutdown.h"
 
 // ---------------------------------------------------------------------------
 // Canvas drawing

@@ -10,15 +10,16 @@
 # (what its SDL_mixer lacks), web/persist.js
 # (the player's data directory in the browser's storage) and the page.
 
-file(GLOB VOLLEY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+include(${CMAKE_SOURCE_DIR}/cmake/sources.cmake)
+set(VOLLEY_SOURCES ${VOLLEY_LIB_SOURCES} ${CMAKE_SOURCE_DIR}/src/volley.cpp)
 # Signals, a watchdog thread and the X connection: the page has none of them.
-list(REMOVE_ITEM VOLLEY_SOURCES ${CMAKE_SOURCE_DIR}/src/shutdown.cpp)
+list(REMOVE_ITEM VOLLEY_SOURCES ${CMAKE_SOURCE_DIR}/src/desktop/shutdown.cpp)
 file(GLOB_RECURSE VOLLEY_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
 add_executable(volley ${VOLLEY_SOURCES} ${CMAKE_SOURCE_DIR}/web/platform.cpp ${CMAKE_SOURCE_DIR}/web/sound_mixer.cpp)
 # web/include first: it holds the frame-rate manager's header, which
 # Emscripten's SDL does not have.
-target_include_directories(volley PRIVATE ${CMAKE_SOURCE_DIR}/web/include ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(volley PRIVATE ${CMAKE_SOURCE_DIR}/web/include ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
 target_compile_options(volley PRIVATE -sUSE_SDL=1)
 # The data is packed at /data: the game's own data directory in the page.
 target_compile_definitions(volley PRIVATE VOLLEY_INSTALL_DATA_DIR="/data")

@@ -2,7 +2,7 @@
 // that reading it again gives the same record and the same text.
 #include <cstdlib>
 
-#include "best_scores.h"
+#include "player/best_scores.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BestScores first;

@@ -1,9 +1,9 @@
 // Level files, run from a directory holding the sprite file the seeds name.
 #include <cstdlib>
 
-#include "config.h"
+#include "console/config.h"
 #include "fuzz_support.h"
-#include "level.h"
+#include "console/level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Level level{};

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config.h"
+#include "console/config.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "level.h"
+#include "console/level.h"
 
 namespace {
 

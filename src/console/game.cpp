@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "level.h"
-#include "sound.h"
+#include "player/sound.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data_paths.h"
+#include "desktop/data_paths.h"
 #include "figures.h"
-#include "line_watch.h"
+#include "support/line_watch.h"
 #include "matrix.h"
 #include "sprites.h"
 

@@ -1,6 +1,6 @@
 #include "pause_screen.h"
 
-#include "frames.h"
+#include "console/frames.h"
 #include "hud.h"
 
 namespace {

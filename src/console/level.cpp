@@ -8,10 +8,10 @@
 
 #include "frames.h"
 #include "game.h"
-#include "hud.h"
-#include "level_records.h"
+#include "player/hud.h"
+#include "player/level_records.h"
 #include "menu.h"
-#include "sound.h"
+#include "player/sound.h"
 #include "sprites.h"
 
 namespace {

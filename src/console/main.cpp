@@ -8,15 +8,15 @@
 #include <string>
 
 #include "config.h"
-#include "data_paths.h"
+#include "desktop/data_paths.h"
 #include "game.h"
 #include "level.h"
-#include "level_records.h"
+#include "player/level_records.h"
 #include "menu.h"
-#include "pause_screen.h"
-#include "presentation.h"
-#include "shutdown.h"
-#include "sound.h"
+#include "player/pause_screen.h"
+#include "desktop/presentation.h"
+#include "desktop/shutdown.h"
+#include "player/sound.h"
 #include "text.h"
 
 namespace {

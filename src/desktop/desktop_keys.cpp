@@ -1,7 +1,7 @@
 #include "desktop_keys.h"
 
-#include "level_records.h"
-#include "sound.h"
+#include "player/level_records.h"
+#include "player/sound.h"
 
 namespace {
 

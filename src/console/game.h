@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <SDL_framerate.h>
 
-#include "pause_screen.h"
+#include "player/pause_screen.h"
 #include "sprites.h"
 
 int within_box(const Point& position, const Point& box_min, const Point& box_max);

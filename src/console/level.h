@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "config.h"
-#include "pad_mapping.h"  // poll_event: every loop takes its events there
-#include "pause_screen.h"
+#include "desktop/pad_mapping.h"  // poll_event: every loop takes its events there
+#include "player/pause_screen.h"
 
 void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_t& fire, uint8_t& quit);
 

@@ -10,8 +10,8 @@
 
 #include "config.h"
 #include "level.h"
-#include "level_records.h"
-#include "sound.h"
+#include "player/level_records.h"
+#include "player/sound.h"
 #include "text.h"
 
 namespace {
