@@ -1,16 +1,15 @@
 #include "bench_support.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include <cstdlib>
+
+#include <SDL_gfxPrimitives.h>
 
 #include "../tests/support_events.h"
 #include "console/main.h"
 #include "console/sprites.h"
 
 extern "C" {
-int __real_aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uint8 r, Uint8 g, Uint8 b,
-                      Uint8 a);
+int __real_aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 int __real_aacircleRGBA(SDL_Surface* dst, Sint16 x, Sint16 y, Sint16 rad, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
 int __wrap_aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uint8 r, Uint8 g, Uint8 b,
@@ -81,10 +80,10 @@ void make_cube_field(CubeField& field, int n) {
         const int hy = static_cast<int>(100 * w);
         Matrix place, turn, size, spin;
         translate(field_between(state, -hx, hx), field_between(state, -hy, hy), int_to_fixed(z), 0, place);
-        rotate(static_cast<Fixed>(field_random(state) & 0xffff), static_cast<Fixed>(field_random(state) & 0xffff), 0,
-               0, turn);
-        rotate(256 * (1 + static_cast<int>(field_random(state) % 3)), 256 * (1 + static_cast<int>(field_random(state) % 3)),
-               0, 0, spin);
+        rotate(static_cast<Fixed>(field_random(state) & 0xffff), static_cast<Fixed>(field_random(state) & 0xffff), 0, 0,
+               turn);
+        rotate(256 * (1 + static_cast<int>(field_random(state) % 3)),
+               256 * (1 + static_cast<int>(field_random(state) % 3)), 0, 0, spin);
         scale(int_to_fixed(14), int_to_fixed(14), int_to_fixed(14), 0, size);
         add_sprite_matrix(s, place, unit);
         add_sprite_matrix(s, turn, spin);
@@ -114,8 +113,7 @@ void free_cube_field(CubeField& field) { free_level(field.level); }
 
 void replay_frame(SDL_Surface* screen, const FrameCalls& calls) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    while (SDL_PollEvent(&event)) {}
     for (const LibraryCall& c : calls) {
         if (c.kind == LibraryCall::line)
             __real_aalineRGBA(screen, c.x1, c.y1, c.x2, c.y2, c.r, c.g, c.b, c.a);

@@ -3,10 +3,10 @@
 // calls alone (the floor a frame cannot go below), and the scripted input.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <SDL.h>
 
 #include "console/config.h"
 #include "console/level.h"

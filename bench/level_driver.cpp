@@ -13,14 +13,13 @@
 // Input is scripted (fire held and let go every 90 frames, crosshair
 // sweeping); nothing waits for the pace. With VOLLEY_SOUNDS set to a sound
 // directory the sound is on, as in the game (on the dummy audio driver).
-#include <malloc.h>
-#include <valgrind/callgrind.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 #include "../tests/support_events.h"
@@ -28,8 +27,8 @@
 #include "console/game.h"
 #include "console/level.h"
 #include "console/menu.h"
-#include "player/sound.h"
 #include "console/text.h"
+#include "player/sound.h"
 
 namespace {
 
@@ -185,7 +184,8 @@ int run_demo(SDL_Surface* screen, uint32_t frames) {
 }
 
 int usage() {
-    std::puts("usage: level_driver level FILE [FRAMES] | cubes N [FRAMES] | alphabet PREFIX | menu PREFIX | demo [FRAMES]");
+    std::puts(
+        "usage: level_driver level FILE [FRAMES] | cubes N [FRAMES] | alphabet PREFIX | menu PREFIX | demo [FRAMES]");
     return 2;
 }
 

@@ -1,15 +1,15 @@
 // Benchmarks: a frame of the level loop beside the bare library calls it
 // makes, sprite motion and making, and loading.
-#include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
 #include "bench_support.h"

@@ -18,7 +18,7 @@ std::atomic<uint64_t> allocations{0};
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
+                                                         void (*free_hook)(const volatile void*));
 namespace {
 void on_malloc(const volatile void*, size_t) { allocations.fetch_add(1, std::memory_order_relaxed); }
 void on_free(const volatile void*) {}

@@ -1,8 +1,7 @@
 #include "support.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <stdlib.h>
 
 #include "console/level.h"
 #include "console/main.h"
@@ -112,8 +111,7 @@ void push_quit() { push_event(quit_event()); }
 
 void drain_events() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-    }
+    while (SDL_PollEvent(&e)) {}
 }
 
 SDL_Surface* DisplayTest::screen = nullptr;

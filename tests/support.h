@@ -1,13 +1,13 @@
 // Helpers shared by the test suites.
 #pragma once
 
-#include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "console/figures.h"
 #include "console/matrix.h"

@@ -9,5 +9,5 @@
 Level cube_level(int nsprites, int last_frame, int max_targets);
 
 // A change at `frame` placing the sprite at (x, y, z), moving dz a frame.
-void add_change(Level& level, int frame, int sprite, int visibility, int reinitialize, double z = 100,
-                double dz = 0, double x = 0, double y = 0);
+void add_change(Level& level, int frame, int sprite, int visibility, int reinitialize, double z = 100, double dz = 0,
+                double x = 0, double y = 0);

@@ -1,12 +1,6 @@
 // Best scores and the mute setting kept between runs: the file's round trip,
 // damaged and foreign files, directories that cannot be written, atomic
 // replacement and where the file lives.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -15,7 +9,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "player/best_scores.h"
 #include "support.h"
@@ -169,9 +169,11 @@ TEST(BestScores, WhatANewerMinorVersionAddedIsKept) {
 TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
     TempDir tmp;
     const std::vector<std::string> bad = {
-        "level b x 1",          "level c 5 2", "level %zz 3 1", "level d 99999999999 1",
-        "level e 4",            "frobnicate",  "muted yes",     std::string("lev\0el f 2 1", 12),
-        "level %00null 5 1",    std::string("level na\0me 5 1", 15),
+        "level b x 1",       "level c 5 2",
+        "level %zz 3 1",     "level d 99999999999 1",
+        "level e 4",         "frobnicate",
+        "muted yes",         std::string("lev\0el f 2 1", 12),
+        "level %00null 5 1", std::string("level na\0me 5 1", 15),
     };
     std::string text = "volley scores 1.0 \t\nlevel a 50 1\n\n";  // blanks after the version are fine
     for (const std::string& line : bad) text += line + "\n";
@@ -209,14 +211,15 @@ TEST(BestScores, FilesNotUnderstoodAreLeftAlone) {
         int32_t best_of_a;
         const char* told;
     };
-    const char binary[] = "\x7f" "ELF\0\x01\x02\nlevel\0\xff\n";
+    const char binary[] =
+        "\x7f"
+        "ELF\0\x01\x02\nlevel\0\xff\n";
     const Case cases[] = {
         {"newer major version", "volley scores 2.0\nlevel a 50 1\n", NO_BEST, "newer version of the game (format 2.0)"},
         {"no version line", "level a 50 1\nsomething else\n", 50, "not a scores file"},
         {"older than any version", "volley scores 0.9\nlevel a 50 1\n", 50, "not a scores file"},
         {"binary", std::string(binary, sizeof binary - 1), NO_BEST, "not a scores file"},
-        {"too large", "volley scores 1.0\nlevel a 50 1\n" + std::string(SCORES_MAX_BYTES, '#'), NO_BEST,
-         "too large"},
+        {"too large", "volley scores 1.0\nlevel a 50 1\n" + std::string(SCORES_MAX_BYTES, '#'), NO_BEST, "too large"},
         {"a directory", "", NO_BEST, "cannot be read (Is a directory)"},
         {"a pipe", "", NO_BEST, "cannot be read (Invalid argument)"},
     };

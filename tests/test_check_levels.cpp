@@ -2,17 +2,17 @@
 // test executables) from the repository root, where level files name their
 // sprite files.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -23,9 +23,7 @@ struct CheckerRun {
     std::string output;
 };
 
-fs::path checker_path() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "check_levels";
-}
+fs::path checker_path() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "check_levels"; }
 
 CheckerRun run_checker(const std::vector<std::string>& args) {
     CheckerRun run;
@@ -56,6 +54,7 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
         const char* file;
         const char* expected;  // "FILE:LINE: start of the message", FILE under the fixtures
     };
+    // clang-format off
     const Case cases[] = {
         {"out_of_order", "out_of_order:28: change at frame 5 comes after one at frame 10: it is never applied, and "
                          "holds back the 1 change(s)"},
@@ -107,6 +106,7 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
         {"figure_faults", "shapes/dropped_lines:13: line entry \"2 7\" names point 7, but the figure has points 0 "
                           "to 3"},
     };
+    // clang-format on
     std::map<std::string, CheckerRun> runs;  // one run per fixture
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -121,8 +121,7 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
     const CheckerRun& run = runs["figure_faults"];
     for (const char* fine : {"blank_point:4:", "blank_point:6:", "dropped_lines:11:", "dropped_lines:14:"})
         EXPECT_EQ(run.output.find(fine), std::string::npos) << fine << "\n" << run.output;
-    EXPECT_NE(run.output.find(fixture("figure_faults") + ": reachable 4, required 0, 3 problem(s)"),
-              std::string::npos)
+    EXPECT_NE(run.output.find(fixture("figure_faults") + ": reachable 4, required 0, 3 problem(s)"), std::string::npos)
         << run.output;
 }
 

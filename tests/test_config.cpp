@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/config.h"
 #include "console/level.h"
-#include "support/line_watch.h"
 #include "support.h"
+#include "support/line_watch.h"
 
 namespace {
 
@@ -172,12 +172,14 @@ TEST(ConfigConversions, RealsToFixed) {
     struct Case {
         const char* text;
         Fixed want;
+        // clang-format off
     } cases[] = {
         {"1.5", 98304},           {"-0.3", -19660},         {"2.5e1", 25 * 65536},    {" 0x10", 16 * 65536},
         {"nan", 0},               {"inf", INT32_MAX},       {"-inf", INT32_MIN},      {"32768", INT32_MAX},
         {"32767.99999", INT32_MAX}, {"32767.5", 2147450880}, {"-32768", INT32_MIN}, {"-32767.5", -2147450880},
         {"1e-9", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(text_to_fixed(c.text), c.want);
@@ -242,6 +244,7 @@ TEST(ConfigFigure, Sections) {
         int npoints;
         Pairs pairs;
         std::string out;
+        // clang-format off
     } cases[] = {
         {"complete", "points\n3\n0 0 0\n1 0 0\n0 1 0\nend points\nlines\n2\n0 1\n1  2\nend lines\n", 0, 3,
          {{0, 1}, {1, 2}}, ""},
@@ -272,6 +275,7 @@ TEST(ConfigFigure, Sections) {
          "points\n1\n5 5 5\nend points\nlines\n1\n1 0\nend lines\n",
          0, 2, {{0, 1}}, "Extra points section ignored\nExtra lines section ignored\n"},
     };
+    // clang-format on
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         FigureRead r = read_figure_text(c.text);
@@ -289,7 +293,7 @@ TEST(ConfigFigure, PointValues) {
     ASSERT_EQ(r.fig.npoints, 4);
     const Point want[] = {{98304, F(-2), F(3), FIXED_ONE},
                           {F(7), 0, 0, FIXED_ONE},
-                          {0, 0, 0, FIXED_ONE},   // the keyword line read as a point
+                          {0, 0, 0, FIXED_ONE},  // the keyword line read as a point
                           {F(1), 0, 0, FIXED_ONE}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);

@@ -1,19 +1,19 @@
 // Where data is found: a directory prefix with or without its slash, the
 // data directory used when none is given, and the places a sprite file named
 // in a level file is looked for.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "console/config.h"
-#include "desktop/data_paths.h"
 #include "console/level.h"
 #include "console/main.h"
+#include "desktop/data_paths.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -83,8 +83,8 @@ TEST(DataPrefix, ADirectoryGetsItsSlashAnyOtherPrefixStaysAsWritten) {
     } cases[] = {
         {root + "/data", root + "/data/"},
         {root + "/data/", root + "/data/"},
-        {root + "/fonts/thin_", root + "/fonts/thin_"},      // a string prefix
-        {root + "/fonts/thin_a", root + "/fonts/thin_a"},    // a file, not a directory
+        {root + "/fonts/thin_", root + "/fonts/thin_"},    // a string prefix
+        {root + "/fonts/thin_a", root + "/fonts/thin_a"},  // a file, not a directory
         {root + "/no_such", root + "/no_such"},
         {"", ""},
     };

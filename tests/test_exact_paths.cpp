@@ -3,15 +3,15 @@
 // stages that stand still skipped, equal ends projected once) must give the
 // same bits as the plain products, for every kind of matrix and point,
 // including the ones the short cuts do not apply to.
-#include <SDL.h>
-#include <SDL_gfxPrimitives.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_gfxPrimitives.h>
+#include <gtest/gtest.h>
 
 #include "console/frames.h"
 #include "console/sprites.h"
@@ -25,8 +25,8 @@ public:
 
     Fixed value() {
         switch (pick(4)) {
-        case 0: return static_cast<Fixed>(rng_());                          // anything
-        case 1: return static_cast<Fixed>(rng_() % 0x200000) - 0x100000;   // within +-16
+        case 0: return static_cast<Fixed>(rng_());                        // anything
+        case 1: return static_cast<Fixed>(rng_() % 0x200000) - 0x100000;  // within +-16
         case 2: return pick(2) ? FIXED_ONE : 0;
         default: return static_cast<Fixed>(rng_() % 0x4000000) - 0x2000000;  // within +-512
         }
@@ -121,7 +121,8 @@ TEST(ExactPaths, SpriteChainMatchesThePlainProducts) {
             advance_sprite(s);
             Matrix chain = unit;
             for (int i = 0; i < n; ++i) {
-                stages[static_cast<size_t>(i)] = plain_mm(stages[static_cast<size_t>(i)], deltas[static_cast<size_t>(i)]);
+                stages[static_cast<size_t>(i)] =
+                    plain_mm(stages[static_cast<size_t>(i)], deltas[static_cast<size_t>(i)]);
                 chain = plain_mm(stages[static_cast<size_t>(i)], chain);
             }
             ASSERT_TRUE(same(s.matrix, chain)) << "trial " << trial << " step " << step;
@@ -159,7 +160,8 @@ void plain_draw(SDL_Surface* surface, const Matrix& m, const Matrix& camera, con
         const auto depth_ok = [](Fixed z) { return z > 0 && z <= 65535999; };
         if (fits && depth_ok(r[0].z) && depth_ok(r[1].z))
             aalineRGBA(surface, static_cast<Sint16>(r[0].x >> 16), static_cast<Sint16>(r[0].y >> 16),
-                       static_cast<Sint16>(r[1].x >> 16), static_cast<Sint16>(r[1].y >> 16), level, level, level, level);
+                       static_cast<Sint16>(r[1].x >> 16), static_cast<Sint16>(r[1].y >> 16), level, level, level,
+                       level);
     }
 }
 
@@ -221,14 +223,15 @@ TEST(ExactPaths, DepthFadedDrawingMatchesThePlainDrawing) {
             camera = Shapes::play_camera();
         } else if (kind == 1) {
             // Many segments over few or many corners, on screen.
-            const int corners = shapes.pick(2) ? 6 + static_cast<int>(shapes.pick(10)) : 40 + static_cast<int>(shapes.pick(200));
+            const int corners =
+                shapes.pick(2) ? 6 + static_cast<int>(shapes.pick(10)) : 40 + static_cast<int>(shapes.pick(200));
             frame = pool_frame(shapes, 1 + static_cast<int>(shapes.pick(120)), corners, true);
             translate(0, 0, int_to_fixed(static_cast<int>(shapes.pick(400))), 0, m);
             camera = Shapes::play_camera();
         } else {
             // Anything at all: overflowing divides, w = 0, cameras of every kind.
-            frame = pool_frame(shapes, 1 + static_cast<int>(shapes.pick(40)), 1 + static_cast<int>(shapes.pick(60)),
-                               false);
+            frame =
+                pool_frame(shapes, 1 + static_cast<int>(shapes.pick(40)), 1 + static_cast<int>(shapes.pick(60)), false);
             m = shapes.matrix();
             camera = kind == 2 ? Shapes::play_camera() : shapes.matrix();
         }

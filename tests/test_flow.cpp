@@ -2,10 +2,6 @@
 // them, driven by injected input. The fixture levels end at once (last frame
 // 0), so every pushed event reaches the menu it is meant for; no alphabet is
 // loaded, so the menus have nothing to draw and answer at once.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,9 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "player/best_scores.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "console/level.h"
 #include "desktop/desktop_keys.h"
+#include "player/best_scores.h"
 #include "player/level_records.h"
 #include "player/sound.h"
 #include "support.h"
@@ -133,8 +132,7 @@ TEST_F(Flow, NextLevelMenuCanEndTheCampaign) {
     for (const Case& c : cases) {
         push(c.keys);
         play_list({"level_one", "level_two"});
-        EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_one", "Score 0 / 0", WON, c.result_line}))
-            << c.keys;
+        EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_one", "Score 0 / 0", WON, c.result_line})) << c.keys;
     }
 }
 
@@ -173,10 +171,10 @@ TEST_F(Flow, LostLevelInACampaignEndsItOnQuit) {
 TEST_F(Flow, UnreadableLevelsAreSkipped) {
     const std::string long_name(256 - PREFIX.size(), 'x');  // one character too many
     play_list({"level_missing", "level_broken", long_name, "level_one"});
-    EXPECT_EQ(output(), lines({"Level 0: " + PREFIX + "level_missing", "Failed to open file: " + PREFIX + "level_missing",
-                               "Level 1: " + PREFIX + "level_broken", "Invalid sprite number 5. Should be < 0",
-                               "Path too long: " + PREFIX + long_name, "Level 3: " + PREFIX + "level_one",
-                               "Score 0 / 0", WON}));
+    EXPECT_EQ(output(),
+              lines({"Level 0: " + PREFIX + "level_missing", "Failed to open file: " + PREFIX + "level_missing",
+                     "Level 1: " + PREFIX + "level_broken", "Invalid sprite number 5. Should be < 0",
+                     "Path too long: " + PREFIX + long_name, "Level 3: " + PREFIX + "level_one", "Score 0 / 0", WON}));
 }
 
 TEST_F(Flow, MissingResultLevelIsNotShown) {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/frames.h"
 #include "support.h"
@@ -98,7 +98,8 @@ TEST(Render, EveryFrameIsItsChainsStepsOn) {
     for (int l = 0; l < 12; ++l) {
         const Model& m = comp.models[l];
         ASSERT_EQ(m.nmatrices, 2);
-        chains.push_back({m.matrices[0], m.matrices[1], m.deltas[0], m.deltas[1], {m.figure.points[0], m.figure.points[1]}});
+        chains.push_back(
+            {m.matrices[0], m.matrices[1], m.deltas[0], m.deltas[1], {m.figure.points[0], m.figure.points[1]}});
     }
 
     std::vector<Frame> frames(100);
@@ -130,8 +131,8 @@ struct DepthCase {
 
 TEST(Draw, ProjectedDepthCulling) {
     const DepthCase cases[] = {
-        {65535999, 65535999, true}, {65536000, 65535999, false}, {65535999, 65536000, false},
-        {1, 1, true},               {0, F(10), false},           {F(10), F(-5), false},
+        {65535999, 65535999, true}, {65536000, 65535999, false}, {65535999, 65536000, false}, {1, 1, true},
+        {0, F(10), false},          {F(10), F(-5), false},
     };
     Surface s = make_surface();
     ASSERT_TRUE(s);
@@ -201,7 +202,7 @@ TEST(Draw, SpriteMatrixThenCameraNeverPremultiplied) {
     apply_mm(m, cam, combined);
     const Fixed want = fixmul(fixmul(F(100), 98305) + F(7), 21845);
     ASSERT_NE(want, fixmul(F(100), combined.m[0][0]) + combined.m[3][0]);  // pre-multiplied
-    ASSERT_NE(want, fixmul(fixmul(F(100), 21845), 98305) + F(7));           // camera first
+    ASSERT_NE(want, fixmul(fixmul(F(100), 21845), 98305) + F(7));          // camera first
 
     Point pts[2] = {{F(100), F(10), F(5), F(1)}, {F(100), F(30), F(5), F(1)}};
     Point lo{}, hi{};
@@ -211,7 +212,10 @@ TEST(Draw, SpriteMatrixThenCameraNeverPremultiplied) {
 }
 
 TEST(Fade, LevelByMidDepth) {
-    struct Case { Fixed z1, z2, near_depth, far_depth; int level; } cases[] = {
+    struct Case {
+        Fixed z1, z2, near_depth, far_depth;
+        int level;
+    } cases[] = {
         // near 0, far 60.0: linear fall to 0 at far, 0 beyond
         {0, 0, 0, F(60), 255},
         {F(20), F(40), 0, F(60), 128},
@@ -236,10 +240,13 @@ TEST(Fade, LevelByMidDepth) {
 }
 
 TEST(Fade, GreyLevelReachesTheSurface) {
-    struct Case { Fixed z, near_depth, far_depth; Uint16 colour; } cases[] = {
+    struct Case {
+        Fixed z, near_depth, far_depth;
+        Uint16 colour;
+    } cases[] = {
         {F(30), 0, F(60), 0x4208},  // level 128
         {F(10), F(20), F(60), 0xFFFF},
-        {F(60), 0, F(60), 0},       // level 0: transparent
+        {F(60), 0, F(60), 0},  // level 0: transparent
         {F(30), 0, 0, 0xFFFF},
     };
     Surface s = make_surface();
@@ -270,12 +277,14 @@ TEST(Draw, EndWhoseDivideOverflowsIsLeftOut) {
     // x of just over 1.0 would wrap to a small on-screen value.
     Matrix cam = identity();
     cam.m[3][3] = 1;
+    // clang-format off
     struct Case { Fixed x1, z1; Fixed box_max_x; bool drawn; } cases[] = {
         {40, 500, F(40), true},               // fits: row 10 from x 5 to 40
         {65536 + 50, 500, F(50), false},      // wraps to 50.0
         {-65536 - 200, 500, F(5), false},     // wraps to -200.0; max is the other end
         {40, 65536 + 500, F(40), false},      // depth wraps into the visible range
     };
+    // clang-format on
     Surface s = make_surface();
     ASSERT_TRUE(s);
     for (const Case& c : cases) {

@@ -1,11 +1,10 @@
 // Crosshair, lock markers, hit tests and the falling-cubes demo.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "console/game.h"
 #include "console/level.h"
@@ -139,9 +138,11 @@ TEST_F(Drawing, CrosshairOffTheScreenIsClipped) {
 
 TEST_F(Drawing, ScaledLockMarkerFramesTheBox) {
     draw_target_lock_scaled(surface, pt(50.5, 60.9), pt(80.2, 90.0));
-    for (const Pixel& p : std::vector<Pixel>{{50, 60}, {50, 75}, {50, 90}, {80, 60}, {80, 75}, {80, 90}, {65, 60}, {65, 90}})
+    for (const Pixel& p :
+         std::vector<Pixel>{{50, 60}, {50, 75}, {50, 90}, {80, 60}, {80, 75}, {80, 90}, {65, 60}, {65, 90}})
         EXPECT_EQ(pixel(p.x, p.y), LOCK) << p.x << "," << p.y;
-    for (const Pixel& p : std::vector<Pixel>{{49, 75}, {51, 75}, {79, 75}, {81, 75}, {65, 59}, {65, 61}, {65, 89}, {65, 75}})
+    for (const Pixel& p :
+         std::vector<Pixel>{{49, 75}, {51, 75}, {79, 75}, {81, 75}, {65, 59}, {65, 61}, {65, 89}, {65, 75}})
         EXPECT_EQ(pixel(p.x, p.y), 0) << p.x << "," << p.y;
     EXPECT_EQ(lit_pixels(surface), 2 * 31 + 2 * 29);  // four sides, corners once
 
@@ -154,7 +155,8 @@ TEST_F(Drawing, ScaledLockMarkerFramesTheBox) {
 
 TEST_F(Drawing, FixedLockMarker) {
     draw_target_lock(surface, pt(100, 100));
-    for (const Pixel& p : std::vector<Pixel>{{94, 96}, {94, 104}, {106, 96}, {106, 104}, {94, 95}, {96, 95}, {104, 105}, {106, 105}})
+    for (const Pixel& p :
+         std::vector<Pixel>{{94, 96}, {94, 104}, {106, 96}, {106, 104}, {94, 95}, {96, 95}, {104, 105}, {106, 105}})
         EXPECT_EQ(pixel(p.x, p.y), LOCK) << p.x << "," << p.y;
     for (const Pixel& p : std::vector<Pixel>{{97, 95}, {103, 95}, {100, 100}, {94, 106}, {94, 94}})
         EXPECT_EQ(pixel(p.x, p.y), 0) << p.x << "," << p.y;
@@ -274,6 +276,7 @@ TEST_F(Demo, InputMappingAndButtonLines) {
         const char* printed;
     };
     const Uint8 KD = SDL_KEYDOWN, KU = SDL_KEYUP, JD = SDL_JOYBUTTONDOWN, JU = SDL_JOYBUTTONUP;
+    // clang-format off
     const std::vector<Case> cases = {
         {"z and button 11 do nothing", {{KD, SDLK_z}, {JD, 11}, {KD, SDLK_LEFT}}, -S, 0, 0, 0, "SDL_JOYBUTTONDOWN: 11\n"},
         {"stick step is always 2.0", {{JD, 11}, {JD, 3}}, -S, S, 0, 0, "SDL_JOYBUTTONDOWN: 11\nSDL_JOYBUTTONDOWN: 3\n"},
@@ -291,6 +294,7 @@ TEST_F(Demo, InputMappingAndButtonLines) {
         {"buttons without effect still print", {{JD, 20}, {JU, 13}}, 0, 0, 0, 0,
          "SDL_JOYBUTTONDOWN: 20\nSDL_JOYBUTTONUP: 13\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DemoRun run{};
         testing::internal::CaptureStdout();
@@ -323,8 +327,8 @@ TEST_F(Demo, QuitKeyStillShowsItsFrameWindowCloseDoesNot) {
     push_key(SDL_KEYDOWN, SDLK_a);
     EXPECT_FALSE(demo_frame(screen, run, nullptr));
     EXPECT_TRUE(window_close_requested());
-    EXPECT_EQ(run.velocity.x, S);  // handled before the close
-    EXPECT_EQ(run.fire, 0);        // left in the queue
+    EXPECT_EQ(run.velocity.x, S);                     // handled before the close
+    EXPECT_EQ(run.fire, 0);                           // left in the queue
     EXPECT_EQ(run.cubes[0].msprites[0].m[3][2], z0);  // nothing advanced or drawn
     drain_events();
 

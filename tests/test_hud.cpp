@@ -1,15 +1,14 @@
 // The heads-up display, the pause still and the desktop keys, drawn on
 // surfaces in memory and fed with events built here.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <cstring>
 #include <string>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "console/level.h"
 #include "desktop/desktop_keys.h"
 #include "player/hud.h"
-#include "console/level.h"
 #include "player/pause_screen.h"
 #include "support.h"
 

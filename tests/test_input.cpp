@@ -1,11 +1,10 @@
 // Input mapping of the level loop and the desktop gamepad translation.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "console/level.h"
 #include "support_events.h"
@@ -42,6 +41,7 @@ struct MappingCase {
 };
 
 TEST(Input, ProcessEventSequences) {
+    // clang-format off
     const std::vector<MappingCase> cases = {
         {"stick rolls from up to up-right", {jdown(0), jdown(7), jup(0)}, S, -S, S, 0, 0},
         {"diagonal released while moving diagonally stops", {jdown(7), jup(7)}, 0, 0, S, 0, 0},
@@ -74,6 +74,7 @@ TEST(Input, ProcessEventSequences) {
          {jdown(6), jdown(9), jdown(10), jdown(13), jdown(14), jup(9), key_down(SDLK_SPACE)},
          S, 0, S, 0, 0},
     };
+    // clang-format on
     for (const MappingCase& c : cases) {
         Control s;
         for (const SDL_Event& e : c.events) process_event(e, s.velocity, s.speed, s.fire, s.quit);
@@ -102,8 +103,7 @@ protected:
     static void TearDownTestSuite() { SDL_Quit(); }
     void SetUp() override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
+        while (SDL_PollEvent(&e)) {}
         reset_pad_state();
     }
 
@@ -168,18 +168,10 @@ TEST_F(PadTranslation, HatBecomesStickButtons) {
         const char* expected;
     };
     const Step steps[] = {
-        {SDL_HAT_UP, "+0"},
-        {SDL_HAT_RIGHTUP, "-0 +7"},
-        {SDL_HAT_RIGHT, "-7 +6"},
-        {SDL_HAT_RIGHT, ""},
-        {SDL_HAT_RIGHTDOWN, "-6 +5"},
-        {SDL_HAT_DOWN, "-5 +4"},
-        {SDL_HAT_LEFTDOWN, "-4 +3"},
-        {SDL_HAT_LEFT, "-3 +2"},
-        {SDL_HAT_LEFTUP, "-2 +1"},
-        {SDL_HAT_CENTERED, "-1"},
-        {SDL_HAT_CENTERED, ""},
-        {SDL_HAT_UP | SDL_HAT_DOWN, ""},
+        {SDL_HAT_UP, "+0"},          {SDL_HAT_RIGHTUP, "-0 +7"},   {SDL_HAT_RIGHT, "-7 +6"},
+        {SDL_HAT_RIGHT, ""},         {SDL_HAT_RIGHTDOWN, "-6 +5"}, {SDL_HAT_DOWN, "-5 +4"},
+        {SDL_HAT_LEFTDOWN, "-4 +3"}, {SDL_HAT_LEFT, "-3 +2"},      {SDL_HAT_LEFTUP, "-2 +1"},
+        {SDL_HAT_CENTERED, "-1"},    {SDL_HAT_CENTERED, ""},       {SDL_HAT_UP | SDL_HAT_DOWN, ""},
     };
     for (const Step& s : steps) {
         hat(s.value);
@@ -196,22 +188,15 @@ TEST_F(PadTranslation, LeftStickWithDeadZoneAndHysteresis) {
         const char* expected;
     };
     const Step steps[] = {
-        {0, 15999, ""},     // inside the dead zone
-        {0, 16000, "+6"},   // out: right
-        {0, 13000, ""},     // wobbling near the edge does not chatter
-        {0, 17000, ""},
-        {0, 12000, "-6"},   // well inside again
-        {0, 13000, ""},     // not far enough to come out
-        {1, -32768, "+0"},  // up
-        {0, -20000, "-0 +1"},
-        {1, 0, "-1 +2"},
-        {1, 30000, "-2 +3"},
-        {0, 0, "-3 +4"},
-        {0, 20000, "-4 +5"},
-        {2, -32768, ""},  // a trigger resting at its end is no stick
-        {3, 32767, ""},
-        {1, 0, "-5 +6"},
-        {0, 0, "-6"},
+        {0, 15999, ""},                          // inside the dead zone
+        {0, 16000, "+6"},                        // out: right
+        {0, 13000, ""},                          // wobbling near the edge does not chatter
+        {0, 17000, ""},       {0, 12000, "-6"},  // well inside again
+        {0, 13000, ""},                          // not far enough to come out
+        {1, -32768, "+0"},                       // up
+        {0, -20000, "-0 +1"}, {1, 0, "-1 +2"},     {1, 30000, "-2 +3"},
+        {0, 0, "-3 +4"},      {0, 20000, "-4 +5"}, {2, -32768, ""},  // a trigger resting at its end is no stick
+        {3, 32767, ""},       {1, 0, "-5 +6"},     {0, 0, "-6"},
     };
     for (const Step& s : steps) {
         axis(s.axis, s.value);
@@ -239,6 +224,7 @@ TEST_F(PadTranslation, PadButtonsMapToRolesAndNeverMoveTheCrosshair) {
         const char* press;
         const char* release;
     };
+    // clang-format off
     const Step steps[] = {
         {0, "+12", "-12"},  // A: fire, menu select
         {1, "+11", "-11"},  // B: fast
@@ -247,6 +233,7 @@ TEST_F(PadTranslation, PadButtonsMapToRolesAndNeverMoveTheCrosshair) {
         {2, "", ""},  {3, "", ""},  {4, "", ""},  {5, "", ""},
         {8, "", ""},  {9, "", ""},  {10, "", ""}, {12, "", ""},
     };
+    // clang-format on
     for (const Step& s : steps) {
         push(jdown(s.button));
         EXPECT_EQ(drain(), s.press) << "pad button " << s.button;

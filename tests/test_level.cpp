@@ -1,19 +1,17 @@
 // The level loop, driven frame by frame on a small level built here.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "console/level.h"
 #include "support.h"
 #include "support_level.h"
 
 namespace {
-
 
 // Lock-marker pixels of each frame shown, in order.
 std::vector<int> marker_pixels;
@@ -63,8 +61,14 @@ protected:
             case 'l': push_key(SDL_KEYUP, SDLK_LEFT); break;
             case 'Z': push_key(SDL_KEYDOWN, SDLK_z); break;
             case 'X': push_quit(); break;
-            case 'P': push_key(SDL_KEYDOWN, SDLK_p); push_key(SDL_KEYUP, SDLK_p); break;
-            case 'B': push_key(SDL_KEYDOWN, SDLK_PAUSE); push_key(SDL_KEYUP, SDLK_PAUSE); break;
+            case 'P':
+                push_key(SDL_KEYDOWN, SDLK_p);
+                push_key(SDL_KEYUP, SDLK_p);
+                break;
+            case 'B':
+                push_key(SDL_KEYDOWN, SDLK_PAUSE);
+                push_key(SDL_KEYUP, SDLK_PAUSE);
+                break;
             case 'F': push_focus(false); break;
             case 'G': push_focus(true); break;
             case 'S': push_key(SDL_KEYDOWN, SDLK_SPACE); break;
@@ -172,12 +176,14 @@ TEST_F(LevelLoop, LockMarkersFromTheFrameAfterTheLockToTheRelease) {
     ASSERT_TRUE(level_run_start(run, level));
     SDL_FillRect(screen, nullptr, 0);
     marker_pixels.clear();
-    struct Step { const char* events; int locked; bool marked; } steps[] = {
-        {"", 0, false},   // shown at the end of the frame
-        {"", 0, false},
-        {"A", 1, false},  // locked
-        {"", 1, true},
-        {"a", 0, true},   // released: marked, then shot
+    struct Step {
+        const char* events;
+        int locked;
+        bool marked;
+    } steps[] = {
+        {"", 0, false},                   // shown at the end of the frame
+        {"", 0, false}, {"A", 1, false},  // locked
+        {"", 1, true},  {"a", 0, true},   // released: marked, then shot
         {"", 0, false},
     };
     const Sprite& s = level.sprites[0];
@@ -199,10 +205,12 @@ TEST_F(LevelLoop, LockMarkersFromTheFrameAfterTheLockToTheRelease) {
 // A locked sprite that a change hides keeps its lock, and is fired in the
 // first frame it is visible again while the fire control is up.
 TEST_F(LevelLoop, LockedSpriteHiddenByAChangeIsFiredWhenItIsBack) {
+    // clang-format off
     struct Case { const char* name; std::vector<std::string> script; int shot_in; } cases[] = {
         {"released while hidden", {"", "A", "a", "", "", ""}, 5},
         {"held again when it is back", {"", "A", "a", "A", "", "a", ""}, 6},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         level = cube_level(1, 100, 1);
@@ -383,7 +391,7 @@ TEST_F(LevelLoop, PausedLevelEndsExactlyAsManyFramesLater) {
     level = cube_level(0, 30, 1);
     ASSERT_TRUE(level_run_start(run, level));
     std::vector<std::string> script(60);
-    script[9] = "P";   // frames 10 to 19 of the run are paused
+    script[9] = "P";  // frames 10 to 19 of the run are paused
     script[19] = "P";
     script[24] = "F";  // 25 to 29 too, through the loss of focus
     script[29] = "B";

@@ -1,15 +1,15 @@
 // Program entry: mode selection, usage and loader failures, the display
 // set-up, and the diagnostic views driven one frame at a time.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/level.h"
 #include "console/main.h"
@@ -286,8 +286,7 @@ TEST(ManyCubes, TwentyFullAndSixHalfCubesOnTheLetterGrid) {
         EXPECT_GE(y, -163840);  // -2.5
         EXPECT_LE(y, 163840);
         // Every model of a cube has the same placement.
-        for (int j = 1; j < 12; ++j)
-            EXPECT_EQ(std::memcmp(&cubes[i].models[j].matrices[2], &place, sizeof place), 0);
+        for (int j = 1; j < 12; ++j) EXPECT_EQ(std::memcmp(&cubes[i].models[j].matrices[2], &place, sizeof place), 0);
         if (place.m[0][0] == FIXED_ONE) {
             ++full;
             EXPECT_EQ(x % int_to_fixed(2), 0);

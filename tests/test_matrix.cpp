@@ -21,7 +21,9 @@ TEST(Tables, Checkpoints) {
 }
 
 TEST(FixedArithmetic, ProductRoundsTowardMinusInfinity) {
-    struct Case { Fixed a, b, want; } cases[] = {
+    struct Case {
+        Fixed a, b, want;
+    } cases[] = {
         {-1, 32768, -1}, {1, 32768, 0}, {F(2), F(3), F(6)}, {F(-1.5), F(2), F(-3)}, {0x7fffffff, F(2), -2},
     };
     for (const auto& c : cases) EXPECT_EQ(fixmul(c.a, c.b), c.want) << c.a << " * " << c.b;
@@ -130,9 +132,8 @@ TEST(Products, PointWithAnyWInPlaceAndSeparate) {
     m.m[2][3] = 524;
     m.m[3][3] = 13107;
     const Point cases[] = {
-        {F(1.5), F(-2.25), F(3), F(1)},        {F(1.5), F(-2.25), F(3), F(0.5)},
-        {F(-20), F(11.75), F(-7.5), F(-2)},    {F(100), F(50), F(25), 0},
-        {F(0.3), F(0.7), F(-0.9), F(3.25)},    {0x7fff0000, -0x7fff0000, F(2), F(2)},
+        {F(1.5), F(-2.25), F(3), F(1)}, {F(1.5), F(-2.25), F(3), F(0.5)},   {F(-20), F(11.75), F(-7.5), F(-2)},
+        {F(100), F(50), F(25), 0},      {F(0.3), F(0.7), F(-0.9), F(3.25)}, {0x7fff0000, -0x7fff0000, F(2), F(2)},
     };
     for (const Point& p : cases) {
         SCOPED_TRACE(testing::Message() << "w " << p.w / 65536.0);

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "console/frames.h"
 #include "console/level.h"
 #include "console/menu.h"
-#include "support.h"
 #include "console/text.h"
+#include "support.h"
 
 namespace {
 
@@ -135,13 +135,16 @@ protected:
 };
 
 TEST_F(MenuTest, ItemAngles) {
+    // clang-format off
     struct Case { int32_t angle; int nitems, direction; int32_t want; } cases[] = {
         {0, 3, +1, 21845}, {21845, 3, +1, 43690}, {43690, 3, +1, 65535}, {0, 3, -1, -21845},
         {-21845, 3, +1, 0}, {0, 1, +1, 65536}, {0, 1, -1, -65536}, {0, 7, +1, 9362},
         {2147483600, 2, +1, -2147450928},  // wraps like any angle
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(next_menu_angle(c.angle, c.nitems, c.direction), c.want) << c.angle << " " << c.nitems << " " << c.direction;
+        EXPECT_EQ(next_menu_angle(c.angle, c.nitems, c.direction), c.want)
+            << c.angle << " " << c.nitems << " " << c.direction;
 }
 
 // Stage 0 the pen, stage 1 the item's turn on the wheel, stage 2 the wheel's radius.
@@ -221,11 +224,13 @@ TEST_F(MenuTest, KeyboardWheelStopsOneStepPastItsTarget) {
 
 // Each move runs to its stop, one step past the target, and stays there.
 TEST_F(MenuTest, WheelMovesRunToTheirStop) {
+    // clang-format off
     struct Case { const char* name; SDL_Event event; int frames; int32_t step, stop; } cases[] = {
         {"key down", key_down(SDLK_DOWN), 84, -262, -22008},
         {"stick up", button_down(0), 42, 524, 22008},
         {"stick down", button_down(4), 42, -524, -22008},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestMenu m({"ab", "cd", "ef"});
@@ -303,6 +308,7 @@ TEST_F(MenuTest, SecondSelectRestartsTheExplosion) {
 }
 
 TEST_F(MenuTest, CloseInputsAndTheirResults) {
+    // clang-format off
     struct Case { const char* name; std::vector<SDL_Event> events; int result; } cases[] = {
         {"escape, then down", {key_down(SDLK_ESCAPE), key_down(SDLK_DOWN)}, -1},
         {"q, then up", {key_down(SDLK_q), key_down(SDLK_UP)}, -1},
@@ -310,6 +316,7 @@ TEST_F(MenuTest, CloseInputsAndTheirResults) {
         {"quit, then select", {key_down(SDLK_q), key_down(SDLK_a)}, -1},
         {"up, select", {key_down(SDLK_UP), button_down(12)}, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestMenu m({"ab", "cd", "ef"});
@@ -374,10 +381,13 @@ dirent entry_named(const char* name) {
 }
 
 TEST_F(MenuTest, NameFilters) {
-    struct Case { const char* name; int campaign, level; } cases[] = {
+    struct Case {
+        const char* name;
+        int campaign, level;
+    } cases[] = {
         {"campaign_a", 1, 0}, {"campaign_", 1, 0}, {"campaigns", 0, 0}, {"campaign", 0, 0},
-        {"level_01", 0, 1}, {"level_", 0, 1}, {"level", 0, 0}, {"levels", 0, 0}, {"Level_1", 0, 0},
-        {"sucess", 0, 0}, {"", 0, 0},
+        {"level_01", 0, 1},   {"level_", 0, 1},    {"level", 0, 0},     {"levels", 0, 0},
+        {"Level_1", 0, 0},    {"sucess", 0, 0},    {"", 0, 0},
     };
     for (const Case& c : cases) {
         const dirent e = entry_named(c.name);
@@ -388,8 +398,8 @@ TEST_F(MenuTest, NameFilters) {
 
 TEST_F(MenuTest, DataFilesInByteOrder) {
     TempDir dir;
-    for (const char* name : {"campaign_b", "campaign_a", "campaigns", "campaign", "level_2", "level_10", "level_",
-                             "level_B", "sucess"})
+    for (const char* name :
+         {"campaign_b", "campaign_a", "campaigns", "campaign", "level_2", "level_10", "level_", "level_B", "sucess"})
         dir.touch(name);
     std::vector<std::string> names;
     EXPECT_EQ(list_data_files(dir.prefix().c_str(), campaign_file, names), 0);

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "console/models.h"
 #include "support.h"
@@ -117,8 +117,8 @@ TEST(Chain, AddedTransformStaysWhileOthersAdvance) {
         }
         EXPECT_TRUE(same(m.matrices[0], spin)) << j;
         EXPECT_TRUE(same(m.matrices[1], translation(drift0[j].m[3][0] + t * m.deltas[1].m[3][0],
-                                                           drift0[j].m[3][1] + t * m.deltas[1].m[3][1],
-                                                           drift0[j].m[3][2] + t * m.deltas[1].m[3][2])))
+                                                    drift0[j].m[3][1] + t * m.deltas[1].m[3][1],
+                                                    drift0[j].m[3][2] + t * m.deltas[1].m[3][2])))
             << j;
         // the placement acts last: the drawn line is the unplaced line moved by it
         Point p = m.figure.points[0];
@@ -198,7 +198,9 @@ TEST(Join, CopiesAreIndependentOfTheirSources) {
 }
 
 TEST(Explode, MidpointRoundsTowardZero) {
-    struct Case { Fixed from_x, to_x, mid, end0, end1; } cases[] = {
+    struct Case {
+        Fixed from_x, to_x, mid, end0, end1;
+    } cases[] = {
         {3, 0, 1, 2, -1},
         {-3, 0, -1, -2, 1},
         {0, 3, 2, -2, 1},  // the half is added to the to end

@@ -1,28 +1,27 @@
 // No heap allocation inside a frame of the level loop, the demo or a menu.
 // Every allocation of the process is counted, whoever makes it.
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "player/best_scores.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "console/config.h"
-#include "count_allocations.h"
 #include "console/game.h"
 #include "console/level.h"
 #include "console/menu.h"
+#include "console/text.h"
+#include "count_allocations.h"
+#include "player/best_scores.h"
 #include "player/sound.h"
 #include "support.h"
-#include "console/text.h"
 
 namespace {
 

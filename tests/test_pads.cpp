@@ -1,13 +1,13 @@
 // Desktop pads of every layout, as real listed joysticks: SDL 2 virtual pads
 // with the names and vendor and product ids of real ones.
-#include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "count_allocations.h"
 #include "desktop/pad_mapping.h"
@@ -143,6 +143,7 @@ const Control TRIGGER_A5 = axis(5, 32767, -32768);
 const Control STICK_X = axis(0, 30000, 0);
 const Control STICK_UP = axis(1, -30000, 0);
 
+// clang-format off
 const Layout LAYOUTS[] = {
     {"Xbox 360 pad", {"Xbox 360 Controller", 0x045e, 0x028e, 6, 11, 1}, nullptr,
      button(0), button(1), button(6), button(7), TRIGGER_A5, HAT_UP, HAT_RIGHT, HAT_DOWN, HAT_LEFT, STICK_X, STICK_UP},
@@ -164,6 +165,7 @@ const Layout LAYOUTS[] = {
      button(5), button(2), button(0), button(3), axis(6, 32767, 0), axis(5, -32768, 0), axis(4, 32767, 0),
      axis(5, 32767, 0), axis(4, -32768, 0), axis(2, 30000, 0), axis(3, 30000, 0)},
 };
+// clang-format on
 
 TEST_F(Pads, EveryLayoutGivesTheSameGameInputs) {
     for (const Layout& l : LAYOUTS) {
@@ -205,8 +207,8 @@ TEST_F(Pads, EveryLayoutGivesTheSameGameInputs) {
         // Every other button and axis does nothing: on a PlayStation pad
         // buttons 6 and 7 are the triggers, which must not quit.
         std::set<std::pair<int, int>> used;
-        for (const Control& c : {l.south, l.east, l.back, l.start, l.trigger, l.up, l.right, l.down, l.left, l.stick_x,
-                                l.stick_up})
+        for (const Control& c :
+             {l.south, l.east, l.back, l.start, l.trigger, l.up, l.right, l.down, l.left, l.stick_x, l.stick_up})
             used.insert({c.kind, c.index});
         for (int b = 0; b < l.pad.buttons; ++b) {
             if (used.count({Control::button, b}) != 0) continue;
@@ -215,7 +217,8 @@ TEST_F(Pads, EveryLayoutGivesTheSameGameInputs) {
         }
         for (int a = 0; a < l.pad.axes; ++a) {
             if (used.count({Control::axis, a}) != 0) continue;
-            for (int value : {32767, -32768, 0}) EXPECT_EQ(press(axis(a, value, 0)), "") << "axis " << a << " at " << value;
+            for (int value : {32767, -32768, 0})
+                EXPECT_EQ(press(axis(a, value, 0)), "") << "axis " << a << " at " << value;
         }
 
         TearDown();
@@ -251,7 +254,7 @@ TEST_F(Pads, ConsoleJoysticksPassUnchangedAndDesktopPadsAreTranslated) {
     attach({
         {"GP2X Joystick", 0, 0, 0, 19, 0},
         {"Arcade buttons", 0x1111, 0x2222, 0, 16, 0},  // neither axes nor hats
-        {"gp2x with a hat", 0, 0, 2, 19, 1},            // the name decides
+        {"gp2x with a hat", 0, 0, 2, 19, 1},           // the name decides
         {"Acme Pad", 0x1234, 0x5678, 2, 16, 1},
     });
     struct Row {
@@ -310,8 +313,7 @@ TEST(PadMappingLookup, PlayerFirstGuidBeforeNameFirstLineWins) {
         {"the same pad through SDL's own driver", "PS4 Controller", "050000004c050000cc09000000016800", nullptr,
          nullptr, PadMappingOrigin::built_in, "Pad (SDL driver)"},
         {"a Nintendo pad through SDL's own driver", "Nintendo Switch Pro Controller",
-         "030000007e0500000920000000006800", nullptr, nullptr, PadMappingOrigin::built_in,
-         "Nintendo pad (SDL driver)"},
+         "030000007e0500000920000000006800", nullptr, nullptr, PadMappingOrigin::built_in, "Nintendo pad (SDL driver)"},
         {"8BitDo, any product", "8BitDo Zero", "05000000c82d00000660000000010000", nullptr, nullptr,
          PadMappingOrigin::built_in, "8BitDo pad"},
         {"no GUID: by name, whatever the case", "xbox 360 CONTROLLER", nullptr, nullptr, nullptr,
@@ -397,8 +399,9 @@ TEST_F(Pads, LookingUpAndTranslatingAPadAllocatesNothing) {
     uint64_t allocated = 0;
     std::string got;
     auto measured = [&](const Control& c, bool down) {
-        const bool ok = c.kind == Control::button ? set_virtual_button(0, c.index, down)
-                                                  : set_virtual_axis(0, c.index, static_cast<int16_t>(down ? c.on : c.off));
+        const bool ok = c.kind == Control::button
+                            ? set_virtual_button(0, c.index, down)
+                            : set_virtual_axis(0, c.index, static_cast<int16_t>(down ? c.on : c.off));
         ASSERT_TRUE(ok);
         const uint64_t before = allocation_count();
         SDL_Event e;

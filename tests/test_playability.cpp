@@ -6,17 +6,16 @@
 // the last frame, which of them carry a lock marker or are exploding, how
 // bright they are, and the crosshair. Motion is judged from the last two
 // frames, as a player's eye would; the level's schedule is never read.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "console/level.h"
 #include "support.h"
@@ -49,10 +48,10 @@ double world_depth(Fixed projected) {
 struct Sight {
     bool drawn = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box
-    double depth = 0;                        // nearest point
-    bool off = false;                        // box wholly off the screen
-    bool moving = false;                     // seen in the frame before too
-    double vx = 0, vy = 0, vdepth = 0;       // change per frame
+    double depth = 0;                       // nearest point
+    bool off = false;                       // box wholly off the screen
+    bool moving = false;                    // seen in the frame before too
+    double vx = 0, vy = 0, vdepth = 0;      // change per frame
 };
 
 struct Keys {
@@ -80,8 +79,7 @@ void press(Keys& held, const Keys& want) {
 
 void drain() {
     SDL_Event e;
-    while (poll_event(&e)) {
-    }
+    while (poll_event(&e)) {}
 }
 
 struct Target {
@@ -256,8 +254,8 @@ private:
 struct Outcome {
     int score = 0;
     int required = 0;
-    int appeared = 0;  // sprites drawn on the screen at some time
-    int lost = 0;      // locks lost to a pass or a hide
+    int appeared = 0;          // sprites drawn on the screen at some time
+    int lost = 0;              // locks lost to a pass or a hide
     std::vector<int> volleys;  // count of volleys by size
 };
 

@@ -1,9 +1,9 @@
 // The renderer chosen where the user has not chosen one.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "desktop/presentation.h"
 
@@ -15,8 +15,8 @@ TEST(Presentation, SoftwareOnlyForAnUnscaledWindow) {
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, "software"}, {"", "software"}, {"1", "software"},  {"1.0", "software"},
-        {"junk", "software"},  {"3", nullptr},   {"2.5", nullptr},   {"1.01", nullptr},
+        {nullptr, "software"}, {"", "software"}, {"1", "software"}, {"1.0", "software"},
+        {"junk", "software"},  {"3", nullptr},   {"2.5", nullptr},  {"1.01", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scaling != nullptr ? c.scaling : "(unset)");

@@ -2,23 +2,23 @@
 // a child process of its own: the handlers and the watchdog live as long as
 // the process, and a stop ends it. The child tells what it saw on standard
 // error and ends with status 0 when all was as expected.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "console/game.h"
 #include "console/level.h"
 #include "console/main.h"
 #include "console/menu.h"
+#include "console/text.h"
 #include "desktop/shutdown.h"
 #include "support.h"
-#include "console/text.h"
 
 namespace {
 
@@ -91,11 +91,11 @@ Sprite* menu_sprites = nullptr;
 MenuRun menu_run;
 
 const Loop LOOPS[] = {
-    {"demo", [](SDL_Surface*) { demo_start(demo); },
-     [](SDL_Surface* s) { return demo_frame(s, demo, nullptr); }},
+    {"demo", [](SDL_Surface*) { demo_start(demo); }, [](SDL_Surface* s) { return demo_frame(s, demo, nullptr); }},
     {"level",
      [](SDL_Surface*) {
-         if (read_level("data/level_1_scouts", level) != 0 || !level_run_start(level_run, level)) verdict(false, "level");
+         if (read_level("data/level_1_scouts", level) != 0 || !level_run_start(level_run, level))
+             verdict(false, "level");
      },
      [](SDL_Surface* s) { return level_run_frame(s, level_run, nullptr); }},
     {"menu",

@@ -1,11 +1,6 @@
 // Sound: what the loops start, judged on the mixer's channels, and what a
 // played level sounds like, judged on the mixed stream that SDL's disk audio
 // driver records.
-#include <SDL.h>
-#include <SDL_framerate.h>
-#include <SDL_mixer.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_framerate.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
 #include "console/game.h"
 #include "console/level.h"
 #include "console/menu.h"
+#include "console/text.h"
 #include "player/sound.h"
 #include "support.h"
 #include "support_level.h"
-#include "console/text.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST_F(SoundEvents, LevelFramesStartOneSoundPerLockFrameAVolleyWithItsExplosions
     struct Step {
         const char* what;
         std::vector<SDL_Event> events;
-        int locks;    // lock count after the frame
-        int total;    // score after the frame
-        int sounds;   // sounds started in the frame
+        int locks;   // lock count after the frame
+        int total;   // score after the frame
+        int sounds;  // sounds started in the frame
     };
     const std::vector<Step> steps = {
         {"nothing happens", {}, 0, 0, 0},
@@ -411,7 +411,7 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     SDL_Delay(800);  // the last sound plays out
     sound_close();
     free_level(level);
-    const std::vector<std::string> expected = {"lock 1", "lock 2",    "lock 3", "lock 4",    "lock 5",
+    const std::vector<std::string> expected = {"lock 1", "lock 2",    "lock 3", "lock 4",   "lock 5",
                                                "lock 6", "volley 36", "lock 1", "volley 1", "missed"};
     std::vector<std::string> happened;
     for (const Event& e : events) happened.push_back(e.what);
@@ -422,7 +422,8 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     const size_t frames = bytes.size() / (sizeof(Sint16) * channels);
     ASSERT_GT(frames, 0u) << "a stream was recorded";
     std::vector<Sint16> s(frames);
-    for (size_t i = 0; i < frames; ++i) std::memcpy(&s[i], bytes.data() + i * channels * sizeof(Sint16), sizeof(Sint16));
+    for (size_t i = 0; i < frames; ++i)
+        std::memcpy(&s[i], bytes.data() + i * channels * sizeof(Sint16), sizeof(Sint16));
 
     const std::vector<Burst> bursts = find_bursts(s, rate, 64, 0.1);
     std::ostringstream seen;

@@ -1,11 +1,11 @@
 // Sprites: making, copying with shared frames, the stage chain, the one-shot
 // animation, the fall towards the camera, printing and freeing.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "console/fixed.h"
 #include "console/matrix.h"

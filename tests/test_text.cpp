@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include <gtest/gtest.h>
+
 #include "console/text.h"
+#include "support.h"
 
 namespace {
 
@@ -33,12 +33,14 @@ struct Text {
 };
 
 TEST_F(TextTest, GlyphIndexAndAdvance) {
+    // clang-format off
     struct Case { char c; int glyph; Fixed advance; } cases[] = {
         {'a', 0, F(4.0)}, {'c', 2, F(3.5)}, {'f', 5, F(3.0)}, {'i', 8, F(2.0)}, {'k', 10, F(3.5)},
         {'l', 11, F(2.0)}, {'n', 13, F(3.5)}, {'s', 18, F(3.0)}, {'t', 19, F(2.5)}, {'z', 25, F(4.0)},
         {'j', 9, F(3.0)}, {'r', 17, F(3.0)}, {'v', 21, F(3.0)}, {'x', 23, F(3.0)}, {'m', 12, F(4.0)},
         {'w', 22, F(4.0)}, {'0', 26, F(4.0)}, {'9', 35, F(4.0)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(character_pos(c.c), c.glyph) << c.c;
         EXPECT_EQ(spacing(c.c), c.advance) << c.c;
@@ -55,8 +57,14 @@ TEST_F(TextTest, CountsOnlyLowerCaseLettersAndDigits) {
 
 // Each sprite: a copy of its glyph with one stage, the pen translation.
 TEST_F(TextTest, PenPositions) {
-    struct Glyph { int glyph; double x, y; };
-    struct Case { const char* text; std::vector<Glyph> want; } cases[] = {
+    struct Glyph {
+        int glyph;
+        double x, y;
+    };
+    struct Case {
+        const char* text;
+        std::vector<Glyph> want;
+    } cases[] = {
         {"a b", {{0, 0, 0}, {1, 8.0, 0}}},
         {"ti", {{19, 0, 0}, {8, 2.5, 0}}},
         {"a\nb", {{0, 0, 0}, {1, 0, 10.0}}},
@@ -79,7 +87,8 @@ TEST_F(TextTest, PenPositions) {
             ASSERT_EQ(s.nmatrices, 1) << i;
             Matrix pen;
             translate(F(g.x), F(g.y), 0, 0, pen);
-            EXPECT_TRUE(same(s.msprites[0], pen)) << i << ": x " << s.msprites[0].m[3][0] << " y " << s.msprites[0].m[3][1];
+            EXPECT_TRUE(same(s.msprites[0], pen))
+                << i << ": x " << s.msprites[0].m[3][0] << " y " << s.msprites[0].m[3][1];
             EXPECT_TRUE(same(s.mdeltas[0], identity)) << i;
             ASSERT_EQ(s.nanims, 1) << i;
             EXPECT_EQ(s.anims[0], alphabet[g.glyph].anims[0]) << i;

@@ -1,11 +1,11 @@
 // SDL 2's side of the virtual pads; see virtual_pads.h.
 #include "virtual_pads.h"
 
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
-
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -46,17 +46,15 @@ bool load() {
         error = "libSDL2-2.0.so.0 not loaded";
         return false;
     }
-    const bool all = find(lib, "SDL_InitSubSystem", sdl2.init_subsystem) &&
-                     find(lib, "SDL_QuitSubSystem", sdl2.quit_subsystem) && find(lib, "SDL_GetError", sdl2.get_error) &&
-                     find(lib, "SDL_JoystickAttachVirtualEx", sdl2.attach) &&
-                     find(lib, "SDL_JoystickDetachVirtual", sdl2.detach) && find(lib, "SDL_JoystickOpen", sdl2.open) &&
-                     find(lib, "SDL_JoystickClose", sdl2.close) &&
-                     find(lib, "SDL_JoystickInstanceID", sdl2.instance_id) &&
-                     find(lib, "SDL_NumJoysticks", sdl2.count) &&
-                     find(lib, "SDL_JoystickGetDeviceInstanceID", sdl2.device_instance_id) &&
-                     find(lib, "SDL_JoystickSetVirtualButton", sdl2.set_button) &&
-                     find(lib, "SDL_JoystickSetVirtualAxis", sdl2.set_axis) &&
-                     find(lib, "SDL_JoystickSetVirtualHat", sdl2.set_hat);
+    const bool all =
+        find(lib, "SDL_InitSubSystem", sdl2.init_subsystem) && find(lib, "SDL_QuitSubSystem", sdl2.quit_subsystem) &&
+        find(lib, "SDL_GetError", sdl2.get_error) && find(lib, "SDL_JoystickAttachVirtualEx", sdl2.attach) &&
+        find(lib, "SDL_JoystickDetachVirtual", sdl2.detach) && find(lib, "SDL_JoystickOpen", sdl2.open) &&
+        find(lib, "SDL_JoystickClose", sdl2.close) && find(lib, "SDL_JoystickInstanceID", sdl2.instance_id) &&
+        find(lib, "SDL_NumJoysticks", sdl2.count) &&
+        find(lib, "SDL_JoystickGetDeviceInstanceID", sdl2.device_instance_id) &&
+        find(lib, "SDL_JoystickSetVirtualButton", sdl2.set_button) &&
+        find(lib, "SDL_JoystickSetVirtualAxis", sdl2.set_axis) && find(lib, "SDL_JoystickSetVirtualHat", sdl2.set_hat);
     if (!all) return false;
     if (sdl2.init_subsystem(SDL_INIT_JOYSTICK) < 0) {
         error = sdl2.get_error();

@@ -34,9 +34,6 @@
 // "reachable" figure: an upper bound that ignores the time the crosshair
 // needs to travel, and is exact for levels whose groups arrive apart.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -48,21 +45,23 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "console/config.h"
-#include "desktop/data_paths.h"
 #include "console/level.h"
-#include "support/line_watch.h"
 #include "console/matrix.h"
 #include "console/sprites.h"
+#include "desktop/data_paths.h"
+#include "support/line_watch.h"
 
 namespace {
 
 constexpr int64_t MAX_SIMULATED_FRAMES = 60 * 60 * 60;  // an hour of play
 constexpr int SCREEN_RIGHT = 318;                       // last crosshair x on screen
 constexpr int SCREEN_BOTTOM = 238;
-constexpr int READ_PIECE = LINE_BUFFER - 2;             // characters the line reader takes at once
+constexpr int READ_PIECE = LINE_BUFFER - 2;  // characters the line reader takes at once
 
 struct Problem {
     std::string file;  // empty: the file being checked
@@ -157,14 +156,14 @@ struct Event {
     FileId id;
     SourceLine line;  // at end of file: the file's last line, and no text
     bool end;
-    long output;      // bytes the readers had printed when they were given it
+    long output;  // bytes the readers had printed when they were given it
 };
 
 struct Watch {
     std::map<FileId, FileText> texts;
     std::map<FileId, std::string> names;  // where the file was found, for a file no one named
     std::vector<Event> events;
-    std::string output;                   // everything the readers printed
+    std::string output;  // everything the readers printed
 };
 
 void watch_line(void* context, FILE* stream, long offset, const char* line) {
@@ -267,8 +266,8 @@ std::vector<Message> messages_of(const Watch& watch) {
             std::string piece = chunk.substr(at, stop - at);
             at = stop + 1;
             const bool goes_on = !piece.empty() && piece[0] == '\t';
-            piece.erase(0, piece.find_first_not_of(" \t") == std::string::npos ? piece.size()
-                                                                                 : piece.find_first_not_of(" \t"));
+            piece.erase(
+                0, piece.find_first_not_of(" \t") == std::string::npos ? piece.size() : piece.find_first_not_of(" \t"));
             if (piece.empty()) continue;
             if (goes_on && !messages.empty() && messages.back().event == k)
                 messages.back().text += " " + piece;
@@ -301,12 +300,14 @@ void check_line_lengths(const FileText& text, const std::string& file, Report& r
         }
         const int line = static_cast<int>(k) + 1;
         if (delivered)
-            report.add_in(file, line, "line longer than 254 characters: the game reads what follows column 254 as "
-                                      "a line of its own");
+            report.add_in(file, line,
+                          "line longer than 254 characters: the game reads what follows column 254 as "
+                          "a line of its own");
         else if (dropped)
-            report.add_in(file, line, format("line longer than 254 characters: the game drops what follows column "
-                                             "254, since it begins with %s",
-                                             dropped == '#' ? "'#'" : "a carriage return"));
+            report.add_in(file, line,
+                          format("line longer than 254 characters: the game drops what follows column "
+                                 "254, since it begins with %s",
+                                 dropped == '#' ? "'#'" : "a carriage return"));
     }
 }
 
@@ -425,15 +426,17 @@ void walk_list(Cursor& c, const char* terminator, const std::string& file, Repor
         if (starts_with(l->text, terminator)) return;
         const bool matrix = starts_with(l->text, "matrix", 6);
         if (!matrix && !starts_with(l->text, "transform", 9)) return;  // the reader says so and ends the list
-        if (count++ >= MAX_LIST_MATRICES) return;                        // so it does here
+        if (count++ >= MAX_LIST_MATRICES) return;                      // so it does here
         if (matrix) {
             // The next four lines are rows, whatever they hold.
             for (int k = 0; k < 4; ++k) {
                 const SourceLine* row = c.next();
                 if (row && blank(row->text))
-                    report.add_in(file, row->number, format("a line of only spaces or tabs in a matrix block is read "
-                                                            "as its row %d, all 0: every row after it is taken one "
-                                                            "place later", k + 1));
+                    report.add_in(file, row->number,
+                                  format("a line of only spaces or tabs in a matrix block is read "
+                                         "as its row %d, all 0: every row after it is taken one "
+                                         "place later",
+                                         k + 1));
                 else if (row)
                     check_reals("matrix row", *row, 4, file, report);
             }
@@ -494,10 +497,10 @@ LevelMap walk_level(const std::vector<SourceLine>& lines, const std::string& fil
 // Integer settings: the number the author wrote against what the game keeps.
 struct Setting {
     bool present = false;
-    int32_t read = 0;        // as the reader converts it
-    std::string word;        // as written
+    int32_t read = 0;  // as the reader converts it
+    std::string word;  // as written
     long double written = 0;
-    bool number = true;      // the word is a number as a whole
+    bool number = true;  // the word is a number as a whole
 };
 
 Setting setting_of(const LevelMap& map, const char* key) {
@@ -578,16 +581,19 @@ void walk_figure(const std::vector<SourceLine>& lines, const std::string& file, 
             }
             const int32_t index = entries++;
             if (index >= count) {
-                report.add_in(file, l->number, format("%s entry %s is beyond the count of %d (line %d): the game "
-                                                      "ignores it", points ? "point" : "line",
-                                                      quoted(l->text).c_str(), count, count_at));
+                report.add_in(file, l->number,
+                              format("%s entry %s is beyond the count of %d (line %d): the game "
+                                     "ignores it",
+                                     points ? "point" : "line", quoted(l->text).c_str(), count, count_at));
                 continue;
             }
             if (points) {
                 if (blank(l->text))
-                    report.add_in(file, l->number, format("a line of only spaces or tabs in the points section is "
-                                                          "read as point %d at (0, 0, 0): every point after it is "
-                                                          "numbered one higher", index));
+                    report.add_in(file, l->number,
+                                  format("a line of only spaces or tabs in the points section is "
+                                         "read as point %d at (0, 0, 0): every point after it is "
+                                         "numbered one higher",
+                                         index));
                 else
                     check_reals("point", *l, 3, file, report);
                 continue;
@@ -603,22 +609,26 @@ void walk_figure(const std::vector<SourceLine>& lines, const std::string& file, 
             const bool a_bad = a < 0 || a >= npoints;
             if (a_bad || b < 0 || b >= npoints)
                 report.add_in(file, l->number,
-                              npoints == 0
-                                  ? format("line entry %s names point %d, but no points are read before it: "
-                                           "the game drops it", quoted(l->text).c_str(), a_bad ? a : b)
-                                  : format("line entry %s names point %d, but the figure has points 0 to %d: "
-                                           "the game drops it", quoted(l->text).c_str(), a_bad ? a : b,
-                                           npoints - 1));
+                              npoints == 0 ? format("line entry %s names point %d, but no points are read before it: "
+                                                    "the game drops it",
+                                                    quoted(l->text).c_str(), a_bad ? a : b)
+                                           : format("line entry %s names point %d, but the figure has points 0 to %d: "
+                                                    "the game drops it",
+                                                    quoted(l->text).c_str(), a_bad ? a : b, npoints - 1));
             else if (blank(l->text))
-                report.add_in(file, l->number, "a line of only spaces in the lines section is read as a line from "
-                                               "point 0 to point 0");
+                report.add_in(file, l->number,
+                              "a line of only spaces in the lines section is read as a line from "
+                              "point 0 to point 0");
         }
         if (points && !ended)
-            report.add_in(file, top->number, "the points section has no \"end points\" line: it runs to the end "
-                                             "of the file, and every line after it is read as a point");
+            report.add_in(file, top->number,
+                          "the points section has no \"end points\" line: it runs to the end "
+                          "of the file, and every line after it is read as a point");
         if (points && entries < count)
-            report.add_in(file, count_at, format("the count says %d points but %d are listed: points %d to %d stay at "
-                                                 "(0, 0, 0)", count, entries, entries, count - 1));
+            report.add_in(file, count_at,
+                          format("the count says %d points but %d are listed: points %d to %d stay at "
+                                 "(0, 0, 0)",
+                                 count, entries, entries, count - 1));
     }
 }
 
@@ -632,15 +642,15 @@ int setting_line(const LevelMap& map, const char* key) {
 
 struct Life {
     int sprite;
-    int start_line;          // change that began it
-    int64_t start_frame;     // frame of that change
-    int64_t first_lockable;  // 0: never
+    int start_line;                                  // change that began it
+    int64_t start_frame;                             // frame of that change
+    int64_t first_lockable;                          // 0: never
     std::vector<std::pair<int64_t, int64_t>> alive;  // frame ranges visible and in front
-    bool shown = false;      // a change made it visible
-    bool in_view = false;    // on the screen in front of the camera at some frame
-    bool lit = false;        // some line drawn with a grey level above 0
-    int64_t passed = 0;      // frame it passed the camera
-    bool behind = false;     // went behind the camera without being counted as passed
+    bool shown = false;                              // a change made it visible
+    bool in_view = false;                            // on the screen in front of the camera at some frame
+    bool lit = false;                                // some line drawn with a grey level above 0
+    int64_t passed = 0;                              // frame it passed the camera
+    bool behind = false;                             // went behind the camera without being counted as passed
     int behind_line = 0;
 };
 
@@ -661,8 +671,8 @@ bool crosshair_fits(Fixed lo, Fixed hi, int limit) {
 
 struct FrameView {
     Point lo, hi;
-    bool lit = false;        // a drawn line with a level above 0
-    bool in_front = false;   // some end in front of the camera
+    bool lit = false;       // a drawn line with a level above 0
+    bool in_front = false;  // some end in front of the camera
 };
 
 FrameView project(const Sprite& sprite, const Matrix& camera, const Level& level) {
@@ -728,17 +738,19 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         const int held = level.nchanges - i - 1;
         if (f < 1) {
             report.add(change_line(i), format("change at frame %d is never applied, and holds back the %d "
-                                              "change(s) after it: frames start at 1", f, held));
+                                              "change(s) after it: frames start at 1",
+                                              f, held));
             break;
         }
         if (f < latest) {
             report.add(change_line(i), format("change at frame %d comes after one at frame %d: it is never "
-                                              "applied, and holds back the %d change(s) after it", f, latest, held));
+                                              "applied, and holds back the %d change(s) after it",
+                                              f, latest, held));
             break;
         }
         if (f > level.last_frame && level.last_frame >= 0) {
-            report.add(change_line(i), format("change at frame %d comes after the last frame (%d): never applied",
-                                              f, level.last_frame));
+            report.add(change_line(i), format("change at frame %d comes after the last frame (%d): never applied", f,
+                                              level.last_frame));
             break;
         }
         latest = f;
@@ -814,11 +826,10 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
             if (!ever_shown[static_cast<size_t>(k)]) unused.push_back(k);
         if (unused.empty()) continue;
         if (static_cast<int>(unused.size()) == s.count && s.count > 1)
-            report.add(s.line, format("none of sprites %d-%d (%s) is ever made visible", s.first,
-                                      s.first + s.count - 1, s.file.c_str()));
+            report.add(s.line, format("none of sprites %d-%d (%s) is ever made visible", s.first, s.first + s.count - 1,
+                                      s.file.c_str()));
         else
-            for (int k : unused)
-                report.add(s.line, format("sprite %d (%s) is never made visible", k, s.file.c_str()));
+            for (int k : unused) report.add(s.line, format("sprite %d (%s) is never made visible", k, s.file.c_str()));
     }
 
     // Lives the player never gets to see.
@@ -834,20 +845,22 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         if (life.first_lockable != 0) continue;
         if (life.alive.empty() && life.start_frame == level.last_frame)
             report.add(life.start_line, format("sprite %d (%s) is shown at frame %d, the last frame: a change takes "
-                                               "effect after its frame is drawn, so it is never seen", life.sprite,
-                                               name.c_str(), level.last_frame));
+                                               "effect after its frame is drawn, so it is never seen",
+                                               life.sprite, name.c_str(), level.last_frame));
         else if (life.alive.empty())
-            report.add(life.start_line, format("sprite %d (%s) passes the camera at once: never seen", life.sprite,
-                                               name.c_str()));
+            report.add(life.start_line,
+                       format("sprite %d (%s) passes the camera at once: never seen", life.sprite, name.c_str()));
         else if (!life.in_view)
             report.add(life.start_line, format("sprite %d (%s) never comes into view on this path (never on the "
-                                               "screen in front of the camera)", life.sprite, name.c_str()));
+                                               "screen in front of the camera)",
+                                               life.sprite, name.c_str()));
         else if (!life.lit)
             report.add(life.start_line, format("sprite %d (%s) is only in view beyond the fade: always drawn black",
                                                life.sprite, name.c_str()));
         else
             report.add(life.start_line, format("sprite %d (%s) is never on the screen and lit at once: it cannot "
-                                               "be seen to be locked", life.sprite, name.c_str()));
+                                               "be seen to be locked",
+                                               life.sprite, name.c_str()));
     }
 
     // The reachable maximum (see the top of the file).
@@ -912,8 +925,9 @@ std::string explained(const std::string& message) {
         const char* start;
         const char* consequence;
     } notes[] = {
-        {"Failed to open file: ", "a sprite file is looked for from the working directory and beside the level; "
-                                  "its sprites draw nothing"},
+        {"Failed to open file: ",
+         "a sprite file is looked for from the working directory and beside the level; "
+         "its sprites draw nothing"},
         {"Invalid sprite count in line: ", "the game skips the line"},
         {"Bad Transform: ", "the rest of this transform block is lost"},
         {"Error reading transforms:", "the list ends here"},
@@ -989,8 +1003,7 @@ int check_level_list(const char* path) {
         return 1;
     }
     report_messages(watch, {{list_id, ""}}, report);
-    const std::vector<SourceLine> lines =
-        lines_of(watch, watch.events.empty() ? nullptr : watch.events.front().stream);
+    const std::vector<SourceLine> lines = lines_of(watch, watch.events.empty() ? nullptr : watch.events.front().stream);
 
     std::string prefix(path);
     const size_t slash = prefix.find_last_of('/');
@@ -1057,8 +1070,8 @@ int check_level(const char* path) {
     free_level(level);
 
     const int status = print_report(path, report);
-    std::printf("%s: reachable %lld, required %d, %zu problem(s)\n", path,
-                static_cast<long long>(outcome.reachable), required, report.problems.size());
+    std::printf("%s: reachable %lld, required %d, %zu problem(s)\n", path, static_cast<long long>(outcome.reachable),
+                required, report.problems.size());
     return status;
 }
 

@@ -23,8 +23,8 @@ namespace {
 
 // The view: a three-quarter look from above and to the left, at a depth
 // where the shape spans about two thirds of the icon.
-constexpr Fixed TURN_X = 61440;   // 0.9375 turn: nose a little down
-constexpr Fixed TURN_Y = 8192;    // 0.125 turn
+constexpr Fixed TURN_X = 61440;  // 0.9375 turn: nose a little down
+constexpr Fixed TURN_Y = 8192;   // 0.125 turn
 constexpr Fixed TURN_Z = 1536;
 constexpr Fixed SIZE = 30 * FIXED_ONE;
 constexpr Fixed DEPTH = 140 * FIXED_ONE;
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     }
     free_figure(figure);
     // Far lines first, so that near ones cross over them.
-    std::stable_sort(segments.begin(), segments.end(), [](const Segment& l, const Segment& r) { return l.grey < r.grey; });
+    std::stable_sort(segments.begin(), segments.end(),
+                     [](const Segment& l, const Segment& r) { return l.grey < r.grey; });
 
     const Crop crop{(x0 + x1) / 2, (y0 + y1) / 2, ICON * FILL / std::max(x1 - x0, y1 - y0)};
 
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
                  "<g fill=\"none\" stroke-linecap=\"round\" stroke-width=\"%.1f\">\n",
                  argv[1], STROKE);
     for (const Segment& s : segments)
-        std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#%02x%02x%02x\"/>\n", crop.x(s.a.x),
-                     crop.y(s.a.y), crop.x(s.b.x), crop.y(s.b.y), s.grey, s.grey, s.grey);
+        std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#%02x%02x%02x\"/>\n",
+                     crop.x(s.a.x), crop.y(s.a.y), crop.x(s.b.x), crop.y(s.b.y), s.grey, s.grey, s.grey);
     // The lock marker on the screen box, as the level draws it.
     std::fprintf(out, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" stroke=\"#00aa00\"/>\n", crop.x(x0),
                  crop.y(y0), (x1 - x0) * crop.scale, (y1 - y0) * crop.scale);
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "<path d=\"M%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f M%.2f %.2f L%.2f %.2f L%.2f %.2f L%.2f %.2f\" "
                  "stroke=\"#00ff00\" stroke-linejoin=\"round\"/>\n",
-                 at(-10), at(-12), at(-12), at(-10), at(-12), at(10), at(-10), at(12), at(10), at(-12), at(12),
-                 at(-10), at(12), at(10), at(10), at(12));
+                 at(-10), at(-12), at(-12), at(-10), at(-12), at(10), at(-10), at(12), at(10), at(-12), at(12), at(-10),
+                 at(12), at(10), at(10), at(12));
     std::fprintf(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\" stroke=\"#00ff00\"/>\n", at(0), at(0),
                  2.0 * crop.scale);
     std::fprintf(out, "</g>\n</svg>\n");

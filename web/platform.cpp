@@ -37,15 +37,15 @@
 // - SDL_mixer: see sound_mixer.cpp beside this file.
 // - A page has no stop signals, no display connection to lose and no
 //   threads: the desktop's shutdown module is replaced by doing nothing.
-#include <SDL.h>
-#include <SDL_framerate.h>
-#include <SDL_gfxPrimitives.h>
-#include <emscripten.h>
-#include <fcntl.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emscripten.h>
+#include <fcntl.h>
+
+#include <SDL.h>
+#include <SDL_framerate.h>
+#include <SDL_gfxPrimitives.h>
 
 #include "desktop/shutdown.h"
 
@@ -248,10 +248,12 @@ int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
     }
     int dx = dstrect != nullptr ? dstrect->x : 0;
     int dy = dstrect != nullptr ? dstrect->y : 0;
+    // clang-format off
     if (sx < 0) { w += sx; dx -= sx; sx = 0; }
     if (sy < 0) { h += sy; dy -= sy; sy = 0; }
     if (dx < 0) { w += dx; sx -= dx; dx = 0; }
     if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    // clang-format on
     if (sx + w > src->w) w = src->w - sx;
     if (sy + h > src->h) h = src->h - sy;
     if (dx + w > dst->w) w = dst->w - dx;
@@ -363,9 +365,7 @@ void translate(const SDL_Event& raw) {
         case SDL_WINDOWEVENT_HIDDEN: deliver_active(0, SDL_APPACTIVE); return;
         default: return;
         }
-    default:
-        deliver(raw);
-        return;
+    default: deliver(raw); return;
     }
 }
 

@@ -8,21 +8,21 @@
 //   so such a chunk never plays; the buffer is made here;
 // - Mix_QuerySpec only throws, Mix_GroupAvailable is missing;
 // - the audio context must be resumed after the player's first gesture.
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emscripten.h>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 namespace {
 
 struct WebChunk {
-    Mix_Chunk chunk;  // first: the game's pointer is this record's
-    int handle;       // Emscripten's
+    Mix_Chunk chunk;              // first: the game's pointer is this record's
+    int handle;                   // Emscripten's
     std::vector<Sint16> samples;  // of a loaded file; a raw chunk's are the caller's
 };
 

@@ -11,9 +11,9 @@
 
 #include "desktop/data_paths.h"
 #include "figures.h"
-#include "support/line_watch.h"
 #include "matrix.h"
 #include "sprites.h"
+#include "support/line_watch.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ bool starts_with(const char* line, const char* keyword) {
     return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
 }
 
-bool starts_with(const char* line, const char* keyword, std::size_t n) {
-    return std::strncmp(line, keyword, n) == 0;
-}
+bool starts_with(const char* line, const char* keyword, std::size_t n) { return std::strncmp(line, keyword, n) == 0; }
 
 // Reads lines up to and including the one that begins with end_keyword (or
 // to end of file), throwing them away.
@@ -108,8 +106,7 @@ int post_process(Level& level) {
             std::free(sprite.mdeltas);
             sprite.msprites = nullptr;
             sprite.mdeltas = nullptr;
-            if (result == 0)
-                std::printf("Failed to allocate %i matrices in level_post_process\n", n);
+            if (result == 0) std::printf("Failed to allocate %i matrices in level_post_process\n", n);
             result = -1;
             continue;
         }
@@ -399,8 +396,8 @@ int read_init(Level& level, FILE* file, const LevelPlaces* places) {
             int64_t total = static_cast<int64_t>(level.nsprites) + count;
             Sprite* grown = total > MAX_LEVEL_SPRITES
                                 ? nullptr
-                                : static_cast<Sprite*>(std::realloc(level.sprites, static_cast<std::size_t>(total) *
-                                                                                       sizeof(Sprite)));
+                                : static_cast<Sprite*>(
+                                      std::realloc(level.sprites, static_cast<std::size_t>(total) * sizeof(Sprite)));
             if (!grown) {
                 std::printf("Failed to allocate %i sprites in read_init\n",
                             static_cast<int>(total > INT32_MAX ? INT32_MAX : total));

@@ -1,12 +1,12 @@
 #include "frames.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include <SDL_gfxPrimitives.h>
 
 namespace {
 
@@ -28,8 +28,8 @@ struct Camera {
     explicit Camera(const Matrix& camera)
         : m(camera),
           sparse(camera.m[0][0] == FIXED_ONE && camera.m[0][1] == 0 && camera.m[0][2] == 0 && camera.m[0][3] == 0 &&
-                 camera.m[1][0] == 0 && camera.m[1][1] == FIXED_ONE && camera.m[1][2] == 0 &&
-                 camera.m[1][3] == 0 && camera.m[2][2] == FIXED_ONE && camera.m[3][2] == 0) {}
+                 camera.m[1][0] == 0 && camera.m[1][1] == FIXED_ONE && camera.m[1][2] == 0 && camera.m[1][3] == 0 &&
+                 camera.m[2][2] == FIXED_ONE && camera.m[3][2] == 0) {}
 
     void apply(const Point& q, Point& r) const {
         if (!sparse) {
@@ -172,7 +172,6 @@ private:
     End scratch_;
 };
 
-
 }  // namespace
 
 void render_compound(Compound& comp, Frame* frames, int n) {
@@ -196,8 +195,8 @@ void render_compound(Compound& comp, Frame* frames, int n) {
                 const Figure& fig = comp.figures[j];
                 // The transformed figure can only lack lines its model has
                 // when an allocation failed; such lines are left out.
-                const int32_t nl = comp.models[j].figure.nlines < fig.nlines ? comp.models[j].figure.nlines
-                                                                             : fig.nlines;
+                const int32_t nl =
+                    comp.models[j].figure.nlines < fig.nlines ? comp.models[j].figure.nlines : fig.nlines;
                 for (int32_t l = 0; l < nl && k + 1 < 2 * total; ++l) {
                     f.points[k] = *fig.lines[l].from;
                     f.points[k + 1] = *fig.lines[l].to;
@@ -246,8 +245,8 @@ uint8_t fade_level(Fixed z1, Fixed z2, Fixed near_depth, Fixed far_depth) {
     return static_cast<uint8_t>(255 - h);
 }
 
-void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame,
-                       Point& bbox_min, Point& bbox_max, Fixed near_depth, Fixed far_depth) {
+void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame, Point& bbox_min,
+                       Point& bbox_max, Fixed near_depth, Fixed far_depth) {
     const int32_t n = frame.points ? frame.nlines : 0;
     const Camera cam(camera);
     const Placement place(m);

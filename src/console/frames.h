@@ -2,9 +2,9 @@
 // frame-rate report that every loop gives.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+
+#include <SDL.h>
 
 #include "models.h"
 
@@ -20,8 +20,8 @@ void render_compound(Compound& comp, Frame* frames, int n);
 int frame_size(const Frame& frame);
 void free_frame(Frame& frame);
 void draw_frame(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame);
-void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame,
-                       Point& bbox_min, Point& bbox_max, Fixed near_depth, Fixed far_depth);
+void draw_frame_fade_z(SDL_Surface* surface, const Matrix& m, const Matrix& camera, const Frame& frame, Point& bbox_min,
+                       Point& bbox_max, Fixed near_depth, Fixed far_depth);
 // Grey level of a segment whose two pre-divide depths are z1 and z2.
 uint8_t fade_level(Fixed z1, Fixed z2, Fixed near_depth, Fixed far_depth);
 

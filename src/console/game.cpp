@@ -1,10 +1,10 @@
 // Crosshair, lock markers, hit tests and the falling-cubes demo.
 #include "game.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include <cstdint>
 #include <cstdio>
+
+#include <SDL_gfxPrimitives.h>
 
 #include "level.h"
 #include "player/sound.h"
@@ -77,7 +77,7 @@ void draw_target_lock(SDL_Surface* screen, const Point& position) {
 // The falling-cubes demo.
 namespace {
 
-constexpr Fixed DEMO_STEP = 131072;  // 2.0 pixels per frame, no fast speed
+constexpr Fixed DEMO_STEP = 131072;         // 2.0 pixels per frame, no fast speed
 constexpr Fixed DEMO_NEAR_FADE = 65536000;  // 1000.0
 constexpr Fixed DEMO_FAR_FADE = 32768000;   // 500.0: a hard cut, no gradual fade
 constexpr int DEMO_MAX_LOCKS = 5;
@@ -255,7 +255,6 @@ void game(SDL_Surface* screen) {
     SDL_initFramerate(&pace);
     SDL_setFramerate(&pace, 60);
     pause_prepare(screen);
-    while (demo_frame(screen, run, &pace)) {
-    }
+    while (demo_frame(screen, run, &pace)) {}
     demo_end(run);
 }

@@ -8,9 +8,9 @@
 
 #include "frames.h"
 #include "game.h"
+#include "menu.h"
 #include "player/hud.h"
 #include "player/level_records.h"
-#include "menu.h"
 #include "player/sound.h"
 #include "sprites.h"
 
@@ -277,7 +277,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
         if (frame == nullptr) continue;  // nothing to show, nothing to hit
         draw_frame_fade_z(screen, sprite.matrix, run.camera, *frame, sprite.bbox_min, sprite.bbox_max,
                           level.min_fade_depth, level.max_fade_depth);
-        if (sprite.bbox_min.z < 0) {  // passed the camera
+        if (sprite.bbox_min.z < 0) {              // passed the camera
             if (sprite.destroyed == 0) ++missed;  // a hit one is still exploding
             sprite.visible = 0;
             sprite.destroyed = 1;
@@ -342,15 +342,13 @@ int run_level(SDL_Surface* screen, Level& level) {
     SDL_setFramerate(&pace, 60);
     pause_prepare(screen);
     if (!any) return 0;
-    while (level_run_frame(screen, run, &pace)) {
-    }
+    while (level_run_frame(screen, run, &pace)) {}
     return run.total;
 }
 
 // ---------------------------------------------------------------------------
 // Level lists: levels in order, with result levels and retry menus.
 namespace {
-
 
 // A result level is shown, with its phrase, when it can be read; its score
 // is not used.

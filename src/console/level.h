@@ -1,11 +1,11 @@
 // Input mapping, the level loop, and the level-list flow.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_framerate.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include <SDL.h>
+#include <SDL_framerate.h>
 
 #include "config.h"
 #include "desktop/pad_mapping.h"  // poll_event: every loop takes its events there

@@ -1,21 +1,21 @@
 #include "main.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <SDL_gfxPrimitives.h>
+
 #include "config.h"
 #include "desktop/data_paths.h"
-#include "game.h"
-#include "level.h"
-#include "player/level_records.h"
-#include "menu.h"
-#include "player/pause_screen.h"
 #include "desktop/presentation.h"
 #include "desktop/shutdown.h"
+#include "game.h"
+#include "level.h"
+#include "menu.h"
+#include "player/level_records.h"
+#include "player/pause_screen.h"
 #include "player/sound.h"
 #include "text.h"
 
@@ -51,18 +51,12 @@ int take_view_events(bool quit_keys_only, bool& done) {
     SDL_Event event;
     while (poll_event(&event)) {
         switch (event.type) {
-            case SDL_QUIT:
-                note_window_close();
-                return -1;
-            case SDL_KEYDOWN:
-                if (!quit_keys_only || event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q)
-                    done = true;
-                break;
-            case SDL_JOYBUTTONDOWN:
-                done = true;
-                break;
-            default:
-                break;
+        case SDL_QUIT: note_window_close(); return -1;
+        case SDL_KEYDOWN:
+            if (!quit_keys_only || event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q) done = true;
+            break;
+        case SDL_JOYBUTTONDOWN: done = true; break;
+        default: break;
         }
     }
     return 0;
@@ -287,8 +281,7 @@ int test_sprite(SDL_Surface* screen, Sprite& sprite) {
     FPSmanager pace;
     start_pace(pace);
     int result;
-    while ((result = test_sprite_frame(screen, state, sprite, &pace)) == VIEW_GO_ON) {
-    }
+    while ((result = test_sprite_frame(screen, state, sprite, &pace)) == VIEW_GO_ON) {}
     return result;
 }
 
@@ -324,8 +317,7 @@ int test_sprites(SDL_Surface* screen, Sprite* sprites, int n) {
     FPSmanager pace;
     start_pace(pace);
     int result;
-    while ((result = test_sprites_frame(screen, state, sprites, n, &pace)) == VIEW_GO_ON) {
-    }
+    while ((result = test_sprites_frame(screen, state, sprites, n, &pace)) == VIEW_GO_ON) {}
     return result;
 }
 
@@ -340,6 +332,7 @@ void init_many_cubes(Compound* compounds) {
         double x, y;
         bool half;
     };
+    // clang-format off
     static const Place places[MANY_CUBES] = {
         // E
         {-12, -2, false}, {-12, 0, false}, {-12, 2, false}, {-10, -2, false}, {-10, 2, false}, {-10.5, 0, true},
@@ -353,6 +346,7 @@ void init_many_cubes(Compound* compounds) {
         // E
         {8, -2, false}, {8, 0, false}, {8, 2, false}, {10, -2, false}, {10, 2, false}, {9.5, 0, true},
     };
+    // clang-format on
     Figure cube{};
     make_cube(cube);
     for (int i = 0; i < MANY_CUBES; ++i) {
@@ -410,8 +404,7 @@ int cubes_test(SDL_Surface* screen) {
     FPSmanager pace;
     start_pace(pace);
     int result;
-    while ((result = cubes_test_frame(screen, state, &pace)) == VIEW_GO_ON) {
-    }
+    while ((result = cubes_test_frame(screen, state, &pace)) == VIEW_GO_ON) {}
     cubes_test_end(state);
     return result;
 }

@@ -1,11 +1,11 @@
 // Program entry, display set-up and the diagnostic views.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_framerate.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_framerate.h>
 
 #include "frames.h"
 #include "models.h"

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <sys/stat.h>
 
 #include "config.h"
@@ -57,8 +56,7 @@ enum class Input { none, up_key, down_key, up_stick, down_stick, select, quit, w
 
 Input classify(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        return Input::window_close;
+    case SDL_QUIT: return Input::window_close;
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
         case SDLK_UP: return Input::up_key;
@@ -78,8 +76,7 @@ Input classify(const SDL_Event& event) {
         case 14: return Input::quit;
         default: return Input::none;
         }
-    default:
-        return Input::none;
+    default: return Input::none;
     }
 }
 
@@ -156,16 +153,12 @@ int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
     SDL_Event event;
     while (poll_event(&event)) {
         switch (classify(event)) {
-        case Input::window_close:
-            note_window_close();
-            return -1;
+        case Input::window_close: note_window_close(); return -1;
         case Input::up_key: move_wheel(run, +1, KEY_STEP); break;
         case Input::down_key: move_wheel(run, -1, KEY_STEP); break;
         case Input::up_stick: move_wheel(run, +1, STICK_STEP); break;
         case Input::down_stick: move_wheel(run, -1, STICK_STEP); break;
-        case Input::quit:
-            run.selection = -1;
-            [[fallthrough]];
+        case Input::quit: run.selection = -1; [[fallthrough]];
         case Input::select:
             sound_menu_select();
             // Without frames there is no explosion to wait for.

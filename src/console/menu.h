@@ -1,13 +1,13 @@
 // The turning 3D text menu and the game flow through campaigns and levels.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_framerate.h>
-#include <dirent.h>
-
 #include <cstdint>
+#include <dirent.h>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_framerate.h>
 
 #include "sprites.h"
 

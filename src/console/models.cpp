@@ -220,8 +220,7 @@ void explode_models(Model* models, int n) {
         id(model.matrices[0]);
         rotate(a, a, a, 0, model.deltas[0]);
         translate(c.x, c.y, c.z, 0, model.matrices[1]);
-        translate(fixmul(c.x, DRIFT_FACTOR), fixmul(c.y, DRIFT_FACTOR), fixmul(c.z, DRIFT_FACTOR), 0,
-                  model.deltas[1]);
+        translate(fixmul(c.x, DRIFT_FACTOR), fixmul(c.y, DRIFT_FACTOR), fixmul(c.z, DRIFT_FACTOR), 0, model.deltas[1]);
     }
 }
 

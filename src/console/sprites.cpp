@@ -78,8 +78,7 @@ void make_sprite_from_figure(Sprite& sprite, const Figure& figure) {
     sprite.shared_anim = static_cast<uint8_t*>(std::malloc(sizeof(uint8_t)));
     sprite.anims = static_cast<Frame**>(std::malloc(sizeof(Frame*)));
     Frame* frames = static_cast<Frame*>(std::malloc(sizeof(Frame) * SPRITE_FRAMES));
-    if (sprite.nframes == nullptr || sprite.shared_anim == nullptr || sprite.anims == nullptr ||
-        frames == nullptr) {
+    if (sprite.nframes == nullptr || sprite.shared_anim == nullptr || sprite.anims == nullptr || frames == nullptr) {
         std::puts("Failed to allocate memory in make_sprite_from_figure");
         // Keep nothing half-made: the sprite has one animation it cannot show.
         std::free(sprite.nframes);

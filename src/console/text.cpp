@@ -11,8 +11,8 @@ Alphabet alphabet{};
 namespace {
 
 constexpr int PATH_SIZE = 256;
-constexpr Fixed SPACE_ADVANCE = 262144;    // 4.0
-constexpr Fixed LINE_ADVANCE = 655360;     // 10.0
+constexpr Fixed SPACE_ADVANCE = 262144;  // 4.0
+constexpr Fixed LINE_ADVANCE = 655360;   // 10.0
 
 char glyph_char(int index) { return index < 26 ? static_cast<char>('a' + index) : static_cast<char>('0' + index - 26); }
 
@@ -86,15 +86,18 @@ int character_pos(char c) {
 
 Fixed spacing(char c) {
     switch (c) {
-    case 'c': case 'k': case 'n':
-        return 229376;
-    case 'f': case 'j': case 'r': case 's': case 'v': case 'x':
-        return 196608;
-    case 't':
-        return 163840;
-    case 'i': case 'l':
-        return 131072;
-    default:
-        return 262144;
+    case 'c':
+    case 'k':
+    case 'n': return 229376;
+    case 'f':
+    case 'j':
+    case 'r':
+    case 's':
+    case 'v':
+    case 'x': return 196608;
+    case 't': return 163840;
+    case 'i':
+    case 'l': return 131072;
+    default: return 262144;
     }
 }

@@ -1,11 +1,10 @@
 #include "data_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Set by the build: the installed data directory, the way from the installed
 // program's directory to it, the build tree the program is made in and the

@@ -2,15 +2,14 @@
 // translated into the console's button numbers and the Pause key.
 #include "pad_mapping.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "desktop_keys.h"
 #include "shutdown.h"
@@ -44,8 +43,7 @@ constexpr int AXIS_RELEASE = 12000;  // back inside it: no chatter in between
 // pad in SDL's own order instead, the Nintendo ones with the face buttons
 // by their labels (south is "B"). The layouts are those of Linux: on other
 // systems only the player's lines apply.
-#define HIDAPI_LAYOUT \
-    "start:b6,back:b4,righttrigger:a5,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,leftx:a0,lefty:a1\n"
+#define HIDAPI_LAYOUT "start:b6,back:b4,righttrigger:a5,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,leftx:a0,lefty:a1\n"
 #define XBOX_LAYOUT \
     "a:b0,b:b1,back:b6,start:b7,righttrigger:a5,dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,leftx:a0,lefty:a1\n"
 // The Xbox 360 wireless receiver's driver reports the d-pad as buttons.
@@ -366,8 +364,7 @@ bool parse_source(Span s, Binding& binding) {
     case 'a': binding.source = Source::axis; break;
     case 'h': {
         int mask = 0;
-        if (s.empty() || *s.begin++ != '.' || !read_number(s.begin, s.end, mask) || mask < 1 || mask > 15)
-            return false;
+        if (s.empty() || *s.begin++ != '.' || !read_number(s.begin, s.end, mask) || mask < 1 || mask > 15) return false;
         binding.source = Source::hat;
         binding.hat_mask = static_cast<uint8_t>(mask);
         break;

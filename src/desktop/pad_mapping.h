@@ -23,9 +23,9 @@
 // sent hat or axis motion.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+
+#include <SDL.h>
 
 // SDL_PollEvent's contract, with desktop pads translated (and the desktop
 // keys' aliases applied first, see desktop_keys.h). Every loop takes its

@@ -2,14 +2,6 @@
 // The browser build leaves this file out (see web/platform.cpp).
 #include "shutdown.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -17,17 +9,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace {
 
 const int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
-std::atomic<int> stop_signal{0};         // the first stop signal, 0 before one came
-std::atomic<bool> stop_pending{false};   // received but not yet handed to a loop
-std::atomic<bool> ending{false};         // the process is being ended hard
-std::atomic<bool> exit_begun{false};     // the program returned; only library teardown is left
-std::atomic<int> display_fd{-1};         // the display's connection, -1 while unknown
-int wake[2] = {-1, -1};                  // signal handler and set-up -> watchdog
+std::atomic<int> stop_signal{0};        // the first stop signal, 0 before one came
+std::atomic<bool> stop_pending{false};  // received but not yet handed to a loop
+std::atomic<bool> ending{false};        // the process is being ended hard
+std::atomic<bool> exit_begun{false};    // the program returned; only library teardown is left
+std::atomic<int> display_fd{-1};        // the display's connection, -1 while unknown
+int wake[2] = {-1, -1};                 // signal handler and set-up -> watchdog
 bool started = false;
 
 void say(const char* text) {
@@ -52,8 +52,7 @@ void on_stop_signal(int sig) {
 
 void sleep_ms(int ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &t) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &t) == EINTR) {}
 }
 
 const char LOST_LINE[] = "volley: lost the connection to the display\n";

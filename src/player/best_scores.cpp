@@ -1,18 +1,17 @@
 // The player's best scores and settings, kept between runs.
 #include "best_scores.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,15 +229,12 @@ FileState read_whole(const std::string& path, std::string& text, int& error) {
 std::string refusal(FileState state, int error, const ScoresParse& parse) {
     char line[160];
     switch (state) {
-    case FileState::UNREADABLE:
-        return std::string("cannot be read (") + std::strerror(error) + ")";
+    case FileState::UNREADABLE: return std::string("cannot be read (") + std::strerror(error) + ")";
     case FileState::TOO_LARGE:
         std::snprintf(line, sizeof line, "is larger than %zu bytes, too large for a scores file", SCORES_MAX_BYTES);
         return line;
-    case FileState::MISSING:
-        return {};
-    case FileState::READ:
-        break;
+    case FileState::MISSING: return {};
+    case FileState::READ: break;
     }
     if (parse.status == ScoresText::NEWER_MAJOR) {
         std::snprintf(line, sizeof line, "is from a newer version of the game (format %d.%d)", parse.major,
@@ -410,8 +406,10 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
             if (result.bad_lines++ == 0) result.first_bad_line = number;
         }
     }
-    if (!any_line) result.status = ScoresText::EMPTY;
-    else if (!header_seen) result.status = ScoresText::NOT_SCORES;
+    if (!any_line)
+        result.status = ScoresText::EMPTY;
+    else if (!header_seen)
+        result.status = ScoresText::NOT_SCORES;
     return result;
 }
 
@@ -457,8 +455,8 @@ void best_scores_load(BestScores& scores, const std::string& directory) {
         std::fprintf(stderr, "volley: %s %s; it is left as it is and this run's best scores are not saved\n",
                      path.c_str(), why.c_str());
     } else if (parse.bad_lines > 0) {
-        std::fprintf(stderr, "volley: %s: %d line%s not understood (the first is line %d); kept as %s\n",
-                     path.c_str(), parse.bad_lines, parse.bad_lines == 1 ? "" : "s", parse.first_bad_line,
+        std::fprintf(stderr, "volley: %s: %d line%s not understood (the first is line %d); kept as %s\n", path.c_str(),
+                     parse.bad_lines, parse.bad_lines == 1 ? "" : "s", parse.first_bad_line,
                      parse.bad_lines == 1 ? "it is" : "they are");
     }
 }

@@ -33,16 +33,16 @@ struct BestEntry {
 };
 
 struct BestScores {
-    std::string directory;           // where the file lives; empty: nowhere to keep it
+    std::string directory;  // where the file lives; empty: nowhere to keep it
     std::vector<BestEntry> levels;
-    std::vector<std::string> kept;   // lines not understood, written back as read
+    std::vector<std::string> kept;  // lines not understood, written back as read
     bool muted = false;
     std::string muted_extra;
-    int minor = SCORES_MINOR;        // the highest minor version the file had
-    bool read_only = false;          // the file on disk is not to be written over
-    bool changed = false;            // something to save
-    bool muted_changed = false;      // the setting was changed since the last save
-    bool reported = false;           // a failure to save has been told
+    int minor = SCORES_MINOR;    // the highest minor version the file had
+    bool read_only = false;      // the file on disk is not to be written over
+    bool changed = false;        // something to save
+    bool muted_changed = false;  // the setting was changed since the last save
+    bool reported = false;       // a failure to save has been told
 };
 
 // The data directory: VOLLEY_DATA_HOME when set and not empty, else
@@ -87,10 +87,10 @@ bool best_scores_save(BestScores& scores);
 
 // The file's text and its reading, for the file functions above and the tests.
 enum class ScoresText {
-    READ,           // a scores file of our major version (bad lines are kept)
-    EMPTY,          // nothing in it
-    NOT_SCORES,     // no header line: the lines that parse were read
-    NEWER_MAJOR,    // nothing read
+    READ,         // a scores file of our major version (bad lines are kept)
+    EMPTY,        // nothing in it
+    NOT_SCORES,   // no header line: the lines that parse were read
+    NEWER_MAJOR,  // nothing read
 };
 struct ScoresParse {
     ScoresText status;

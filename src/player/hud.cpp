@@ -1,9 +1,9 @@
 #include "hud.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include <cctype>
 #include <cstdio>
+
+#include <SDL_gfxPrimitives.h>
 
 #include "console/level.h"
 
@@ -13,16 +13,16 @@ namespace {
 // "x1y1x2y2" with spaces between. Digits and the letters the display shows in
 // play keep to horizontal and vertical strokes where they can.
 constexpr const char* DIGIT_STROKES[10] = {
-    "0040 4046 4606 0600",            // 0
-    "2026 1120",                      // 1
-    "0040 4043 4303 0306 0646",       // 2
-    "0040 4046 0646 1343",            // 3
-    "0003 0343 4046",                 // 4
-    "4000 0003 0343 4346 4606",       // 5
-    "4000 0006 0646 4643 4303",       // 6
-    "0040 4046",                      // 7
-    "0040 4046 4606 0600 0343",       // 8
-    "0343 0300 0040 4046 0646",       // 9
+    "0040 4046 4606 0600",       // 0
+    "2026 1120",                 // 1
+    "0040 4043 4303 0306 0646",  // 2
+    "0040 4046 0646 1343",       // 3
+    "0003 0343 4046",            // 4
+    "4000 0003 0343 4346 4606",  // 5
+    "4000 0006 0646 4643 4303",  // 6
+    "0040 4046",                 // 7
+    "0040 4046 4606 0600 0343",  // 8
+    "0343 0300 0040 4046 0646",  // 9
 };
 
 constexpr const char* LETTER_STROKES[26] = {

@@ -6,9 +6,9 @@
 // those are the cheap lines to draw.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+
+#include <SDL.h>
 
 struct LevelRun;
 

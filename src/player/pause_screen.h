@@ -4,14 +4,14 @@
 // shows a dimmed still of its last picture with PAUSED over it.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+
+#include <SDL.h>
 
 struct PauseState {
     bool paused;
-    bool frozen;       // the still of this pause has been taken
-    int64_t since_us;  // when this pause began
+    bool frozen;               // the still of this pause has been taken
+    int64_t since_us;          // when this pause began
     int64_t resumed_after_us;  // length of the pause that just ended, 0 when none
 };
 

@@ -6,10 +6,6 @@
 // chunks, never the game's state.
 #include "sound.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ constexpr int BUFFER_FRAMES = 1024;  // about 23 ms of latency
 constexpr int MIXER_CHANNELS = 16;
 
 enum Effect { LOCK, VOLLEY, EXPLOSION, MISSED, MENU_TURN, MENU_SELECT, WON, FAILED, EFFECTS };
-const char* const FILE_NAMES[EFFECTS] = {"lock", "volley", "explosion", "missed",
-                                         "menu_turn", "menu_select", "won", "failed"};
+const char* const FILE_NAMES[EFFECTS] = {"lock",      "volley",      "explosion", "missed",
+                                         "menu_turn", "menu_select", "won",       "failed"};
 
 // Lock tones: a major scale over one octave, spread over the lock limit.
 constexpr int LOCK_STEPS = 8;

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     for (std::size_t i = 0; i < first.levels.size(); ++i) {
         const BestEntry &a = first.levels[i], &b = second.levels[i];
-        if (a.level != b.level || a.best != b.best || a.won != b.won || a.extra != b.extra || a.best < 0)
-            std::abort();
+        if (a.level != b.level || a.best != b.best || a.won != b.won || a.extra != b.extra || a.best < 0) std::abort();
     }
     if (best_scores_text(second) != text) std::abort();
     return 0;

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "console/config.h"
-#include "fuzz_support.h"
 #include "console/level.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Level level{};
@@ -15,12 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const Change& change = level.changes[i];
             if (change.nmatrices != n || change.sprite < 0 || change.sprite >= level.nsprites) std::abort();
             volatile uint32_t sum = 0;
-            for (int32_t k = 0; k < n; ++k) sum = sum + static_cast<uint32_t>(change.initial[k].m[3][3]) + static_cast<uint32_t>(change.deltas[k].m[3][3]);
+            for (int32_t k = 0; k < n; ++k)
+                sum = sum + static_cast<uint32_t>(change.initial[k].m[3][3]) +
+                      static_cast<uint32_t>(change.deltas[k].m[3][3]);
         }
         for (int32_t i = 0; i < level.nsprites; ++i) {
             const Sprite& sprite = level.sprites[i];
             if (sprite.nmatrices != n) std::abort();
-            for (int32_t k = 0; k < n; ++k) sprite.msprites[k] = sprite.mdeltas[k] = level.changes[0].initial[k];  // room for n
+            for (int32_t k = 0; k < n; ++k)
+                sprite.msprites[k] = sprite.mdeltas[k] = level.changes[0].initial[k];  // room for n
         }
     }
     free_level(level);

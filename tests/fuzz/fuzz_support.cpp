@@ -1,10 +1,9 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 const char* write_input(const uint8_t* data, size_t size) {
     static const std::string path = "fuzz_input_" + std::to_string(getpid());
