@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make play       install what is missing, build, start the game (menu mode on data/)
 # make test       install what is missing, build with sanitizers, run every test
 # make bench      build optimised and run the benchmarks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks count allocations with the same hooks as the no-allocation
 // test.
 #include "alloc_count.h"

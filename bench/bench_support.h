@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the benchmarks and the level driver: a synthetic field of cubes,
 // a recorder of the drawing library calls a frame makes, the replay of those
 // calls alone (the floor a frame cannot go below), and the scripted input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs game work one unit at a time for callgrind: collection is switched
 // on only around each unit and the counts are dumped after it, named after
 // the unit, so scripts/callgrind.sh can read the cost of every single frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks: a frame of the level loop beside the bare library calls it
 // makes, sprite motion and making, and loading.
 #include <cstdio>

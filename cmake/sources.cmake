@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The sources of the game's library, by folder; the program's entry
 # (src/volley.cpp) is not among them.
 get_filename_component(VOLLEY_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)

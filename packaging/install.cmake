@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing (cmake --install): the program, its data directory, a desktop
 # entry with its icon, AppStream metadata and the manual page; and the Debian
 # package built from the same rules (make package, which runs CPack).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Instruction counts of the game's work under callgrind: every frame of each
 # shipped level and of the stress level in bench/data, the cube fields beside
 # their bare library calls, the menu and the demo, and the loads; with the

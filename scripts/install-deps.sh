@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, playing and testing need, and
 # the browser test's npm packages (tests/web, pinned by its lock file).
 # Does nothing when they are all present.

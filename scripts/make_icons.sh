@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Redraws the game's icon: tools/draw_icon draws the drone shape as SVG, and
 # rsvg-convert (librsvg2-bin) makes the PNG sizes from it. The results are
 # committed under packaging/icons/, so building and installing need neither.

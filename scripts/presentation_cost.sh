@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Processor time that presenting the screen costs, per renderer: the game's
 # process and its X server (Xvfb, Mesa's llvmpipe when there is no GPU) on
 # the main menu and on level_3_swarm, at x3 and x1 window scaling.

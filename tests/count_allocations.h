@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts every heap allocation of the process, whoever makes it (the game,
 // the C++ library, SDL): under AddressSanitizer through its allocator hooks
 // (malloc cannot be replaced there), otherwise by replacing malloc, calloc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input events as SDL delivers them, for the tests and the benchmarks that
 // feed a loop. Header only: the benchmarks do not link the test support.
 #pragma once

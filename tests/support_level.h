@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Levels built in memory for the loop suites: cubes and their changes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Best scores and the mute setting kept between runs: the file's round trip,
 // damaged and foreign files, directories that cannot be written, atomic
 // replacement and where the file lives.

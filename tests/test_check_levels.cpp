@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level checker, run as the built tool (it sits one directory above the
 // test executables) from the repository root, where level files name their
 // sprite files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where data is found: a directory prefix with or without its slash, the
 // data directory used when none is given, and the places a sprite file named
 // in a level file is looked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The short cuts of the matrix products, the sprite chain and the depth-faded
 // drawing (terms that are exactly 0 or exactly the other factor left out,
 // stages that stand still skipped, equal ends projected once) must give the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level-list flow: levels in order, result levels and the menus between
 // them, driven by injected input. The fixture levels end at once (last frame
 // 0), so every pushed event reaches the menu it is meant for; no alphabet is

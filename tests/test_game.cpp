@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crosshair, lock markers, hit tests and the falling-cubes demo.
 #include <string>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heads-up display, the pause still and the desktop keys, drawn on
 // surfaces in memory and fed with events built here.
 #include <cstring>

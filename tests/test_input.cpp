@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input mapping of the level loop and the desktop gamepad translation.
 #include <string>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level loop, driven frame by frame on a small level built here.
 #include <cstdlib>
 #include <iterator>

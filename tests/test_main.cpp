@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry: mode selection, usage and loader failures, the display
 // set-up, and the diagnostic views driven one frame at a time.
 #include <cmath>

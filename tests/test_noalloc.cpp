@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No heap allocation inside a frame of the level loop, the demo or a menu.
 // Every allocation of the process is counted, whoever makes it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop pads of every layout, as real listed joysticks: SDL 2 virtual pads
 // with the names and vendor and product ids of real ones.
 #include <fstream>

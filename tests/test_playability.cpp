@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped levels played through the player's own keys by two bots: a
 // good player who gathers volleys must reach each level's score, a careless
 // one who shoots every sprite on its own must fall short of it.

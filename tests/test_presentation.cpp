@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer chosen where the user has not chosen one.
 #include <cstdlib>
 #include <optional>

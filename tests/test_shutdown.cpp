@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stop signals and the stop watchdog, on the dummy display. Each case runs in
 // a child process of its own: the handlers and the watchdog live as long as
 // the process, and a stop ends it. The child tells what it saw on standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound: what the loops start, judged on the mixer's channels, and what a
 // played level sounds like, judged on the mixed stream that SDL's disk audio
 // driver records.

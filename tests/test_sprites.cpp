@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprites: making, copying with shared frames, the stage chain, the one-shot
 // animation, the fall towards the camera, printing and freeing.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL 2's side of the virtual pads; see virtual_pads.h.
 #include "virtual_pads.h"
 

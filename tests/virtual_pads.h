@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL 2 virtual joysticks for tests without hardware. They are attached in
 // this process, beside sdl12-compat, which shares the same SDL 2 library:
 // SDL 1.2 lists them as real joysticks (with their names, vendor and product

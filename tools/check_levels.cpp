@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check_levels: finds what the game would otherwise do silently wrong with a
 // level file, and what score a perfect player could reach in it.
 //

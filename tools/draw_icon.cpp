@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw_icon: the game's icon, drawn from one of its own shapes.
 //
 // Usage: draw_icon SHAPE_FILE OUT.svg

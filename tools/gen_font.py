@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the vector font: one figure file per glyph, data/a .. data/z and
 data/0 .. data/9.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the shipped levels, the result levels "sucess" and "failure", and the
 campaign files into the data directory.
 

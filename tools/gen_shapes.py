@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the sprite shapes under data/shapes/: figure files centred on their
 origin (so that their explosions burst evenly), about one to three units in
 radius; levels scale them with "scl". Noses point to -z, towards the camera.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the game's sound effects to data/sounds/ as WAV files (22050 Hz,
 mono, 16-bit), synthesised from tones, noise and envelopes. The noise comes
 from a seeded generator, so every run writes the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's data directory in the browser (run before the game, as
 // Emscripten's --pre-js): the game keeps its best scores and settings in
 // $VOLLEY_DATA_HOME, here a directory that lives in the browser's IndexedDB.

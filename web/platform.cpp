@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's side of the game: everything in which Emscripten's SDL layer
 // lacks a call or differs from the desktop's SDL 1.2, kept here so that the
 // game's modules stay the same files on both.

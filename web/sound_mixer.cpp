@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's side of SDL_mixer. Emscripten's mixer plays through Web
 // Audio, but:
 // - its chunks are handles, not records holding their samples, and the game

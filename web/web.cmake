@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build, included by the top CMakeLists.txt under emcmake:
 #   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build-web

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the stress level bench/data/level_stress and the two shapes it uses.
 
 A dense field, denser than any shipped level: 160 sprites (cubes and

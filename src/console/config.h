@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files: the line reader, figure files, transform lists, level files
 // and level lists.
 #pragma once

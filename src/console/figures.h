@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wireframe figures: points and lines joining them.
 #pragma once
 

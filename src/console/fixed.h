@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 16.16 fixed-point numbers and the game's own pseudo-random generator.
 #pragma once
 

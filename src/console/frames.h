@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pre-rendered animation frames, their depth-faded drawing, and the
 // frame-rate report that every loop gives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input mapping, the level loop and the level-list flow.
 #include "level.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry, display set-up and the diagnostic views.
 #pragma once
 

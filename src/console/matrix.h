@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Points, 4 x 4 row-vector matrices, transform builders and the projection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The turning 3D text menu and the game flow through campaigns and levels.
 #include "menu.h"
 

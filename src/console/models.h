@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Models (figures moving along matrix chains), compounds and explosions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprites: pre-rendered animations, a chain of matrix stages and play state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector alphabet and text sprites built from it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data_paths.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the game's data lives when the command line does not say, how a
 // directory given as a prefix is read, and where a file named inside a level
 // file is looked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop_keys.h"
 
 #include "player/level_records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys a desktop player expects beside the console's own: Space fires and
 // selects like "a", either Shift is the fast crosshair like "z", F11 and
 // Alt+Enter switch between the window and fullscreen, m mutes and unmutes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop gamepads: each pad's layout from a mapping line, its controls
 // translated into the console's button numbers and the Pause key.
 #include "pad_mapping.h"

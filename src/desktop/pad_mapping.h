@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop gamepads: every common pad gives the game the same inputs.
 //
 // The console's SDL driver reports its stick as buttons 0 to 7 and its other

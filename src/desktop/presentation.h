@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the 320 x 240 screen reaches the window: the SDL 1.2 layer draws it
 // through one of SDL 2's renderers, scaled to the window. Where the user has
 // not chosen a renderer, the one that costs the least processor time without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stop signals, the display-loss watchdog and the ways out of the program.
 // The browser build leaves this file out (see web/platform.cpp).
 #include "shutdown.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending the game when it is told to stop (SIGTERM, SIGINT, SIGHUP) or when
 // its display goes away, so that it is never left running without a screen.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's best scores and settings, kept between runs.
 #include "best_scores.h"
 

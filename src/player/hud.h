@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heads-up display over a level: the score against the score the level asks
 // for, the time left, the lock slots, what the last volley scored and the
 // level's best; over a result level, the final score of the level just

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game flow tells the player's records: which level is played, how
 // it ended. The level's best goes on the heads-up display, a better score is
 // kept and saved at once, and the result screen learns whether it was a new

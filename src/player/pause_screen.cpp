@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pause_screen.h"
 
 #include "console/frames.h"

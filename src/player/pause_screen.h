@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pausing a level or the demo. The p and Pause keys toggle it (a desktop
 // pad's Start arrives as Pause); losing the window's input focus starts it,
 // and only the player ends it. While paused the loop advances nothing and

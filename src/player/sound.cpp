@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound effects through SDL_mixer. Everything that costs is done at open:
 // the files are decoded into the device's format, and the pitched copies
 // (lock steps, volley weights, explosion voices) are made then. Playing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound effects, mixed by SDL_mixer on SDL's audio thread. The loops call
 // one function per game event; each only starts a prepared sound (no
 // allocation, no waiting) and does nothing when sound is off or muted.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared helpers of the end-to-end scripts: a private X server, the game in a
 # real window, keys, printed lines, screenshots and pixel counts.
 #

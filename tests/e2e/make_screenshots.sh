@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the README's screenshots in docs/ from the shipped data, in a
 # private X server, scaled up twice:
 #   docs/main_menu.png      the main menu

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Every game an end-to-end script starts carries VOLLEY_E2E_RUN in its
 # environment; once the scripts are done, no such process may remain.
 left=

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Bad input from the command line and the data files: missing arguments,
 # missing files, malformed level and figure files, an unknown mode, a data
 # directory with nothing to offer. Each gives its message and its status and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The falling-cubes demo (no arguments) in a real window: the arrows move the
 # crosshair, holding a locks cubes (lock markers appear), letting go destroys
 # them (the markers go), Escape ends it with status 0. The demo prints

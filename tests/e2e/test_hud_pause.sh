@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The player's screen in a real window: the heads-up display (score against
 # the required score, time left, the volley's score), Space firing, pause
 # with p and through the loss of focus (a paused level ends that much later),

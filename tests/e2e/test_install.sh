@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installed and run from anywhere: cmake --install into a temporary prefix;
 # the installed desktop entry, AppStream metadata, manual page and icons pass
 # their checks; from an unrelated working directory and with no data prefix,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One level ("-l FILE") in a real window: a short level plays to its end at
 # 60 frames per second and ends with status 0 on its own; in a long one,
 # holding a locks the box under the crosshair, letting go destroys it (its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A level list played directly ("-i PREFIX LIST"): the levels in order with
 # their result levels and menus, and the program's end where the game flow
 # would go back to the main menu. Also a list naming a missing level, played

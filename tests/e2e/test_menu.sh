@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The whole game ("-m PREFIX") in a real window, driven as a player would:
 # main menu, campaign menu, a campaign whose first level is won and whose
 # second is lost, the result levels, "next level", "try again" and "quit",

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built from a fresh clone of the committed tree with the
 # README's command (make package): it declares a package for every library
 # the program needs, lintian finds no error in it, apt accepts it, and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game is never left running without its display: from every screen
 # (the demo, each diagnostic view, a level, a paused level, the main menu, a
 # result screen and the next-level menu of a level list) a stop signal ends

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sound in the real game, played unattended on the dummy video driver: a
 # campaign whose level is won plays the won phrase (recorded with SDL's disk
 # audio driver); without an audio device, and with a missing and a broken

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every mode once under valgrind memcheck: no invalid read or write, no use
 # of uninitialised memory and no definite leak, apart from the library
 # internals listed (and explained) in tests/valgrind.supp.

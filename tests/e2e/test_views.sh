@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The diagnostic views in a real window: "-s FIGURE" (one figure spinning in
 # the centre), "-t PREFIX TEXT" (a text written with the font), "-c" (26
 # exploding cubes). Each shows its picture where it belongs and nothing

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Closing the window (the close request a window manager sends) ends the
 # program with status 0 from every screen: the demo, each diagnostic view,
 # a level, a menu, and a level or menu deep inside the game flow.

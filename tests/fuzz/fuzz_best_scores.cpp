@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best-scores file: whatever it holds, what is read is written back so
 // that reading it again gives the same record and the same text.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figure (sprite) files: the section reader on its own, then the whole
 // sprite build.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Level files, run from a directory holding the sprite file the seeds name.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Level list (campaign) files.
 #include <cstdlib>
 #include <cstring>

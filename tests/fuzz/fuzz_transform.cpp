@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transform lists: an initial list and then a delta list from the same text.
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the data file readers for libFuzzer with clang and fuzzes each one
 # for a short, bounded time. Fails when a target crashes, leaks or hangs.
 #   FUZZ_TIME  seconds per target (default 20)

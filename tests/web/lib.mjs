@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the browser tests: a static server for build-web/, Debian's
 // Chromium driven by puppeteer-core, and one game page with its printed lines,
 // its canvas and its keys.

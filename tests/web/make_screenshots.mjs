@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the README's pictures of the web version in docs/: the page in
 // headless Chromium, as a player sees it in an 960 x 640 window.
 //   docs/web_main_menu.png  the page on the main menu

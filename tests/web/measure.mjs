@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the web build in headless Chromium: plays one run of the game
 // (the busiest shipped level by default) and reports the frame-rate lines,
 // the time each frame took to make (from the end of one wait of the pace to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web build in a real browser (Debian's Chromium, headless), driven as a
 // player would: the page on the shipped data with the keyboard, the whole
 // game flow through a short test campaign, and a pad.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lets a tool follow the data readers line by line: where in its file each
 // delivered line began. The game sets no watcher, and then the line reader
 // does nothing more than without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The frame-rate manager calls of SDL_gfx, for the browser build: Emscripten's
  * SDL has none. web/platform.cpp implements them the way SDL_gfx 2.0.25
  * paces: frame n is due at base + n * period, so the pace does not drift; a
