@@ -30,6 +30,11 @@
 //   appear are opened then. A pad in the browser's standard layout (button
 //   and axis numbers fixed by the Gamepad API, the d-pad as buttons 12 to
 //   15) is named so that the game's pad table finds that layout for it.
+// - Touch: the page turns touches into the console's own inputs (its stick
+//   buttons, fire, fast) and the keys of the desktop (menu turns, select,
+//   quit, pause, mute), queued in the page and taken here as SDL events, so
+//   the game sees nothing new. The page learns where the crosshair is from
+//   the crosshair's own circle as the game draws it, once a frame.
 // - Emscripten's SDL_Quit and SDL_QuitSubSystem print a line on standard
 //   output; the desktop's print nothing.
 // - fsync: see __wrap_fsync.
@@ -102,8 +107,17 @@ EM_JS(void, web_start_screen, (SDL_Surface* screen), {
     volleyWeb.display = display && display !== Module['canvas'] ? display.getContext('2d') : null;
 });
 
-EM_JS(void, web_present, (SDL_Surface* screen), {
+// x and y: the crosshair's centre in this frame, or -1 when none was drawn.
+EM_JS(void, web_present, (SDL_Surface* screen, int x, int y), {
     if (volleyWeb.display) volleyWeb.display.drawImage(SDL.surfaces[screen].canvas, 0, 0);
+    if (Module['onFrame']) Module['onFrame'](x, y);
+});
+
+// The page's next touch input, or -1: (down << 16) | (kind << 8) | code, kind
+// 0 a console button, 1 one of TOUCH_KEYS.
+EM_JS(int, web_take_touch, (), {
+    var queue = Module['touchQueue'];
+    return queue && queue.length ? queue.shift() : -1;
 });
 
 // Emscripten's SDL takes the canvas of a new surface from its pool when it
@@ -138,6 +152,11 @@ EM_JS(void, web_note_frame_time, (double ms), {
 
 namespace {
 
+// The crosshair's centre as drawn in the frame being made (its circle is the
+// only one of radius 2 in pure green).
+int crosshair_x = -1;
+int crosshair_y = -1;
+
 uint32_t pack(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
 }
@@ -155,6 +174,10 @@ int aalineRGBA(SDL_Surface* dst, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, Uin
 
 int aacircleRGBA(SDL_Surface* dst, Sint16 x, Sint16 y, Sint16 rad, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     if (dst == nullptr || rad < 0) return -1;
+    if (rad == 2 && r == 0 && g == 255 && b == 0 && a == 255 && dst == SDL_GetVideoSurface()) {
+        crosshair_x = x;
+        crosshair_y = y;
+    }
     if (a != 0) web_circle(dst, x, y, rad, pack(r, g, b, a));
     return 0;
 }
@@ -217,7 +240,10 @@ SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
 }
 
 int __wrap_SDL_Flip(SDL_Surface* screen) {
-    if (screen != nullptr && screen == SDL_GetVideoSurface()) web_present(screen);
+    if (screen != nullptr && screen == SDL_GetVideoSurface()) {
+        web_present(screen, crosshair_x, crosshair_y);
+        crosshair_x = crosshair_y = -1;
+    }
     return 0;
 }
 
@@ -370,6 +396,36 @@ void translate(const SDL_Event& raw) {
     }
 }
 
+// Touch inputs come as the buttons of a console joystick numbered beyond any
+// pad's, which the pad layer passes on unchanged.
+constexpr Uint8 TOUCH_PAD = 200;
+constexpr SDL_Keycode TOUCH_KEYS[] = {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_ESCAPE, SDLK_PAUSE, SDLK_m};
+
+bool deliver_touch() {
+    const int input = web_take_touch();
+    if (input < 0) return false;
+    const bool down = (input >> 16) != 0;
+    const int kind = (input >> 8) & 255;
+    const int code = input & 255;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    if (kind == 0) {
+        event.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        event.jbutton.which = TOUCH_PAD;
+        event.jbutton.button = static_cast<Uint8>(code);
+        event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    } else if (code < static_cast<int>(sizeof TOUCH_KEYS / sizeof TOUCH_KEYS[0])) {
+        event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = TOUCH_KEYS[code];
+        if (TOUCH_KEYS[code] == SDLK_PAUSE) event.key.keysym.scancode = SDL_SCANCODE_PAUSE;
+    } else {
+        return true;  // nothing the game knows; look for the next one
+    }
+    deliver(event);
+    return true;
+}
+
 constexpr int MAX_PADS = 8;
 
 // Looks for pads 15 times a second (called once a frame). Emscripten's
@@ -410,6 +466,7 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
             --queue_count;
             return 1;
         }
+        if (deliver_touch()) continue;
         SDL_Event raw;
         if (!__real_SDL_PollEvent(&raw)) {
             open_new_pads();

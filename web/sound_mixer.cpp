@@ -39,7 +39,8 @@ EM_JS(int, web_mix_channels, (), { return SDL.channels ? SDL.channels.length : 0
 EM_JS(void, web_start_audio_on_gesture, (), {
   Module['soundsStarted'] = 0;
   Module['audioState'] = function() { return SDL.audioContext ? SDL.audioContext.state : 'none'; };
-  var events = ['keydown', 'pointerdown', 'touchstart'];
+  // A touch counts as the user's gesture only when it ends (touchend).
+  var events = ['keydown', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
   var resume = function() {
     if (!SDL.audioContext || SDL.audioContext.state === 'running') return;
     SDL.audioContext.resume().then(function() {

@@ -64,3 +64,18 @@ if(VOLLEY_WEB_PROFILE)
 endif()
 
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+
+# The installable web app: its manifest and icons, and the service worker
+# that keeps the game for offline play, named after the build's content.
+configure_file(${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+set(VOLLEY_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons)
+configure_file(${VOLLEY_ICONS}/32x32/volley.png ${CMAKE_BINARY_DIR}/icons/volley-32.png COPYONLY)
+configure_file(${VOLLEY_ICONS}/256x256/volley.png ${CMAKE_BINARY_DIR}/icons/volley-256.png COPYONLY)
+configure_file(${VOLLEY_ICONS}/volley.svg ${CMAKE_BINARY_DIR}/icons/volley.svg COPYONLY)
+configure_file(${VOLLEY_ICONS}/maskable/volley.png ${CMAKE_BINARY_DIR}/icons/volley-maskable-512.png COPYONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/web/make_sw.cmake
+  DEPENDS volley ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/make_sw.cmake ${CMAKE_BINARY_DIR}/index.html
+    ${CMAKE_BINARY_DIR}/manifest.webmanifest ${VOLLEY_DATA}
+  COMMENT "Service worker for the build's content")
+add_custom_target(volley_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

@@ -48,6 +48,9 @@ const TYPES = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves dir on a free port of 127.0.0.1 and keeps what each request was
@@ -254,6 +257,9 @@ export async function openGame(browser, url, options = {}, artifacts = null) {
       session.problems.push(`console ${type}: ${msg.text()}`);
     }
   });
+  // A phone (options.device: puppeteer's KnownDevices entry, its viewport
+  // perhaps turned), emulated before the page opens.
+  if (options.device) await page.emulate(options.device);
   page.on('pageerror', (err) => session.problems.push(`page error: ${err.message}`));
   page.on('requestfailed', (req) => session.problems.push(`request failed: ${req.url()}`));
   page.on('response', (res) => {

@@ -285,7 +285,7 @@ async function hudPauseFullscreen(browser, server) {
 
   const fullscreen = () => g.page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.id : ''));
   await g.key('F11');
-  await waitUntil(5, 'F11 did not make the page fullscreen', async () => (await fullscreen()) === 'stage');
+  await waitUntil(5, 'F11 did not make the page fullscreen', async () => (await fullscreen()) === 'app');
   await new Promise((r) => setTimeout(r, 300));
   await g.page.screenshot({ path: path.join(artifacts, 'page_fullscreen.png') });
   pass('F11: the picture fills the screen (page_fullscreen.png)');

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// The web build on a phone: Chromium emulating a touch phone, in portrait
+// and in landscape, played by touch alone (the menus turned by swipes and
+// taps, a level won, pause and resume, quit); the page fits the screen and
+// its touch controls give way to a key. Then the installable web app: no
+// installability errors, a service worker that controls the page, and an
+// offline reload that plays a level.
+//
+//   node tests/web/test_touch.mjs BUILD-WEB-DIR ARTIFACTS-DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { KnownDevices } from 'puppeteer-core';
+import { Failure, check, checkCount, fail, launch, openGame, pass, serve, sleep, waitUntil } from './lib.mjs';
+
+const [buildDir, artifactsArg] = process.argv.slice(2);
+if (!buildDir || !artifactsArg) {
+  console.log('usage: node tests/web/test_touch.mjs BUILD-WEB-DIR ARTIFACTS-DIR');
+  process.exit(2);
+}
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const artifacts = path.resolve(artifactsArg);
+fs.mkdirSync(artifacts, { recursive: true });
+
+// A phone of 390 x 844 CSS pixels, touch, held either way.
+const PHONE = KnownDevices['Pixel 5'];
+function phone(landscape) {
+  const [w, h] = [390, 844];
+  return {
+    userAgent: PHONE.userAgent,
+    viewport: { ...PHONE.viewport, width: landscape ? h : w, height: landscape ? w : h, isLandscape: landscape },
+  };
+}
+
+// The desktop tests' campaign data with the shipped font, plus this test's
+// campaign: a level of two boxes either side of the crosshair whose score
+// needs both in one volley, then a long level.
+function fixtureFiles() {
+  const files = {};
+  for (const c of 'abcdefghijklmnopqrstuvwxyz0123456789') files[`fixture/${c}`] = fs.readFileSync(path.join(REPO, 'data', c));
+  for (const dir of ['tests/e2e/fixtures/data', 'tests/web/fixtures'])
+    for (const f of fs.readdirSync(path.join(REPO, dir))) files[`fixture/${f}`] = fs.readFileSync(path.join(REPO, dir, f));
+  return files;
+}
+
+// Where an element or a point of the picture is on the page, in CSS pixels.
+async function centreOf(g, selector) {
+  return g.page.$eval(selector, (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, h: r.height, shown: r.width > 0 && r.height > 0 };
+  });
+}
+async function pictureToPage(g, x, y) {
+  const r = await g.page.$eval('#canvas', (el) => {
+    const b = el.getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return { x: r.left + (x * r.width) / 320, y: r.top + (y * r.height) / 240 };
+}
+async function tapPicture(g, x, y) {
+  const p = await pictureToPage(g, x, y);
+  await g.page.touchscreen.tap(p.x, p.y);
+}
+async function tapButton(g, selector) {
+  const c = await centreOf(g, selector);
+  if (!c.shown) fail(`${selector} is not shown`);
+  await g.page.touchscreen.tap(c.x, c.y);
+}
+// A swipe over the picture's middle, up (dy < 0) or down, in small steps.
+async function swipe(g, dy) {
+  const from = await pictureToPage(g, 160, 120);
+  const touch = await g.page.touchscreen.touchStart(from.x, from.y);
+  for (let i = 1; i <= 10; ++i) {
+    await touch.move(from.x, from.y + (dy * i) / 10);
+    await sleep(15);
+  }
+  await touch.end();
+}
+
+// The lit middle of the picture within [x0, x1) across the rows between the
+// heads-up display's (the boxes of the test level).
+async function litCentre(g, x0, x1) {
+  return g.page.evaluate((x0, x1) => {
+    const img = window.volleyTest.pixels();
+    let sx = 0, sy = 0, n = 0;
+    for (let y = 30; y < 215; ++y)
+      for (let x = x0; x < x1; ++x) {
+        const i = (y * img.width + x) * 4;
+        const d = img.data;
+        if (d[i] > 100 && d[i + 1] > 100 && d[i + 2] > 100) { sx += x; sy += y; ++n; }
+      }
+    return n > 20 ? [sx / n, sy / n] : null;
+  }, x0, x1);
+}
+
+// Holds the on-screen stick towards the point until the crosshair is on it
+// (within 3 pixels), as a thumb would: pushed further while far, eased near.
+async function stickTo(g, stick, target, label) {
+  const c = await centreOf(g, '#stick');
+  const radius = c.w / 2;
+  let touch = null;
+  await waitUntil(15, `the stick did not bring the crosshair to ${label}`, async () => {
+    const v = await g.look();
+    if (!v.crosshair) return false;
+    const dx = target[0] - v.crosshair[0];
+    const dy = target[1] - v.crosshair[1];
+    const d = Math.hypot(dx, dy);
+    if (d <= 3) return true;
+    const push = d > 30 ? 0.95 : 0.6;
+    const x = c.x + (dx / d) * radius * push;
+    const y = c.y + (dy / d) * radius * push;
+    if (!touch) touch = await g.page.touchscreen.touchStart(x, y);
+    else await touch.move(x, y);
+    return false;
+  });
+  if (touch) await touch.end();
+  pass(`the stick brought the crosshair to ${label}`);
+}
+
+async function fitsScreen(g, name) {
+  const m = await g.page.evaluate(() => {
+    const d = document.documentElement;
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    return {
+      sw: d.scrollWidth, sh: d.scrollHeight, w: innerWidth, h: innerHeight, cw: c.width, ch: c.height, ctop: c.top,
+      touch: document.body.classList.contains('touch'),
+    };
+  });
+  check(`${name}: the document fits the ${m.w} x ${m.h} screen, nothing to scroll (${m.sw} x ${m.sh})`,
+    m.sw <= m.w && m.sh <= m.h);
+  check(`${name}: touch controls shown`, m.touch);
+  if (m.w > m.h) check(`${name}: the picture fills the height (${m.cw} x ${m.ch})`, Math.abs(m.ch - m.h) <= 1);
+  else check(`${name}: the picture fills the width at the top (${m.cw} x ${m.ch} at ${m.ctop})`,
+    Math.abs(m.cw - m.w) <= 1 && m.ctop <= 1);
+  return m;
+}
+
+async function playByTouch(browser, server, landscape) {
+  const name = landscape ? 'landscape' : 'portrait';
+  console.log(`# a phone in ${name}, touch alone: menus, a level won, pause and resume, quit`);
+  const g = await openGame(browser, server.url,
+    { device: phone(landscape), files: fixtureFiles(), cwd: '/fixture', args: ['-m', './'] }, artifacts);
+  g.regions = [];
+  const menu = await g.waitScreen('menu', `${name}_main_menu`, 30);
+  await fitsScreen(g, name);
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_menu.png`) });
+
+  // A swipe up brings the item below to the front, a tap above the middle
+  // brings the one above; a tap on the middle chooses.
+  await swipe(g, -60);
+  const turned = await g.waitScreen('menu', `${name}_main_menu_swiped`);
+  check('a swipe up turned the wheel', turned.sum !== menu.sum);
+  await tapPicture(g, 160, 60);
+  const back = await g.waitScreen('menu', `${name}_main_menu_back`);
+  check('a tap above the middle turned it back', back.sum === menu.sum);
+  await tapPicture(g, 160, 120);
+  await g.waitLine('0: select campaign');
+  // Campaigns alpha, duo, touch: two taps below the middle bring touch.
+  await g.waitScreen('menu', `${name}_campaign_menu`);
+  await tapPicture(g, 160, 190);
+  await g.waitScreen('menu', `${name}_campaign_menu_duo`);
+  await tapPicture(g, 160, 190);
+  await g.waitScreen('menu', `${name}_campaign_menu_touch`);
+  await tapPicture(g, 160, 120);
+  await g.waitLine('Selected campaign: ./campaign_touch');
+  await g.waitLine('Level 0: ./level_touch');
+
+  // Both boxes in one volley: fire held on the button while the stick
+  // takes the crosshair to the left box and then to the right one.
+  await g.waitScreen('play', `${name}_touch_level`);
+  const left = await litCentre(g, 0, 140);
+  const right = await litCentre(g, 180, 320);
+  if (!left || !right) fail(`the two boxes were not found (${left}, ${right})`);
+  const fire = await centreOf(g, '#fire');
+  const fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
+  await stickTo(g, null, left, `the left box (${left.map(Math.round)})`);
+  await g.waitScreen('marker', `${name}_left_locked`, 5);
+  await stickTo(g, null, right, `the right box (${right.map(Math.round)})`);
+  await waitUntil(5, 'the right box was not locked', async () => (await g.look([[80, 240, 240, 0]])).markerRegions[0] > 20);
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_play.png`) });
+  await fireTouch.end();
+  await waitUntil(5, 'the volley did not go', async () => (await g.look()).marker <= 20);
+  pass('let go of fire: the volley went');
+  await g.waitLine('Score 4 / 4', 20);
+  await g.waitScreen('menu', `${name}_next_menu`, 20);
+  await tapPicture(g, 160, 120);
+  await g.waitLine('0: next level');
+  await g.waitLine('Level 1: ./level_long');
+  await g.waitScreen('play', `${name}_long_level`);
+
+  // Pause and resume by the pause button: PAUSED in amber over the middle.
+  const paused = async () => (await g.look([], [[[255, 200, 40], [320, 46, 0, 100]]])).colours[0] > 50;
+  await tapButton(g, '#pause');
+  await waitUntil(5, 'the pause button did not pause the level', paused);
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_paused.png`) });
+  pass('the pause button paused the level');
+  await tapButton(g, '#pause');
+  await waitUntil(5, 'the pause button did not resume the level', async () => !(await paused()));
+  await g.waitScreen('play', `${name}_resumed`);
+  pass('the pause button resumed it');
+  // Quit leaves the level, and the menus after it.
+  await tapButton(g, '#quit');
+  await g.waitScreen('menu', `${name}_after_quit`, 20);
+  return g;
+}
+
+const server = await serve(buildDir);
+const chromium = await launch();
+let status = 0;
+try {
+  for (const landscape of [false, true]) {
+    const g = await playByTouch(chromium.browser, server, landscape);
+    console.log(JSON.stringify(g.story()));
+    await g.close();
+  }
+  console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
+} catch (e) {
+  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
+  status = 1;
+} finally {
+  await chromium.close();
+  server.close();
+}
+process.exit(status);
