@@ -28,6 +28,7 @@ test: deps web
 	cmake --build build-test -j $(JOBS)
 	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
 	node tests/web/test_page.mjs build-web build-test/web-artifacts
+	node tests/web/test_touch.mjs build-web build-test/web-artifacts
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 # Debian's emscripten runs its JavaScript optimiser with the node on PATH,

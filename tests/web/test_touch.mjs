@@ -95,7 +95,7 @@ async function litCentre(g, x0, x1) {
 
 // Holds the on-screen stick towards the point until the crosshair is on it
 // (within 3 pixels), as a thumb would: pushed further while far, eased near.
-async function stickTo(g, stick, target, label) {
+async function stickTo(g, target, label) {
   const c = await centreOf(g, '#stick');
   const radius = c.w / 2;
   let touch = null;
@@ -135,6 +135,25 @@ async function fitsScreen(g, name) {
   return m;
 }
 
+// Both boxes of the test level in one volley: fire held on its button while
+// the stick takes the crosshair to the left box and then to the right one.
+async function winTouchLevel(g, name) {
+  await g.waitScreen('play', `${name}_touch_level`);
+  const left = await litCentre(g, 0, 140);
+  const right = await litCentre(g, 180, 320);
+  if (!left || !right) fail(`the two boxes were not found (${left}, ${right})`);
+  const fire = await centreOf(g, '#fire');
+  const fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
+  await stickTo(g, left, `the left box (${left.map(Math.round)})`);
+  await g.waitScreen('marker', `${name}_left_locked`, 5);
+  await stickTo(g, right, `the right box (${right.map(Math.round)})`);
+  await waitUntil(5, 'the right box was not locked', async () => (await g.look([[80, 240, 240, 0]])).markerRegions[0] > 20);
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_play.png`) });
+  await fireTouch.end();
+  await waitUntil(5, 'the volley did not go', async () => (await g.look()).marker <= 20);
+  pass('let go of fire: the volley went');
+}
+
 async function playByTouch(browser, server, landscape) {
   const name = landscape ? 'landscape' : 'portrait';
   console.log(`# a phone in ${name}, touch alone: menus, a level won, pause and resume, quit`);
@@ -165,23 +184,8 @@ async function playByTouch(browser, server, landscape) {
   await g.waitLine('Selected campaign: ./campaign_touch');
   await g.waitLine('Level 0: ./level_touch');
 
-  // Both boxes in one volley: fire held on the button while the stick
-  // takes the crosshair to the left box and then to the right one.
-  await g.waitScreen('play', `${name}_touch_level`);
-  const left = await litCentre(g, 0, 140);
-  const right = await litCentre(g, 180, 320);
-  if (!left || !right) fail(`the two boxes were not found (${left}, ${right})`);
-  const fire = await centreOf(g, '#fire');
-  const fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
-  await stickTo(g, null, left, `the left box (${left.map(Math.round)})`);
-  await g.waitScreen('marker', `${name}_left_locked`, 5);
-  await stickTo(g, null, right, `the right box (${right.map(Math.round)})`);
-  await waitUntil(5, 'the right box was not locked', async () => (await g.look([[80, 240, 240, 0]])).markerRegions[0] > 20);
-  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_play.png`) });
-  await fireTouch.end();
-  await waitUntil(5, 'the volley did not go', async () => (await g.look()).marker <= 20);
-  pass('let go of fire: the volley went');
-  await g.waitLine('Score 4 / 4', 20);
+  await winTouchLevel(g, name);
+  await g.waitLine('Score 4 / 4', 30);
   await g.waitScreen('menu', `${name}_next_menu`, 20);
   await tapPicture(g, 160, 120);
   await g.waitLine('0: next level');
@@ -201,7 +205,93 @@ async function playByTouch(browser, server, landscape) {
   // Quit leaves the level, and the menus after it.
   await tapButton(g, '#quit');
   await g.waitScreen('menu', `${name}_after_quit`, 20);
+
+  // Sound off and on: the setting is kept with the best scores.
+  const muted = () => g.page.evaluate(() => {
+    const file = '/persistent/volley/scores';
+    const FS = window.Module.FS;
+    return FS.analyzePath(file).exists ? FS.readFile(file, { encoding: 'utf8' }).split('\n').find((l) => l.startsWith('muted')) : '';
+  });
+  await tapButton(g, '#mute');
+  await waitUntil(5, 'the sound button did not mute', async () => (await muted()) === 'muted 1');
+  await tapButton(g, '#mute');
+  await waitUntil(5, 'the sound button did not unmute', async () => (await muted()) === 'muted 0');
+  pass('the sound button muted and unmuted (muted 1, then muted 0 in the scores file)');
+
+  const fullscreen = () => g.page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.id : ''));
+  await tapButton(g, '#fullscreen-touch');
+  await waitUntil(5, 'the full button did not make the page fullscreen', async () => (await fullscreen()) === 'app');
+  await tapButton(g, '#fullscreen-touch');
+  await waitUntil(5, 'the full button again did not leave fullscreen', async () => (await fullscreen()) === '');
+  pass('the full button: fullscreen and back');
+
+  // The help says what touch does, not what the keys do.
+  await tapButton(g, '#help-open');
+  const help = await g.page.evaluate(() => [document.getElementById('help-touch').getBoundingClientRect().height,
+    document.getElementById('help-keys').getBoundingClientRect().height, document.getElementById('help-touch').innerText]);
+  check(`the help shows the touch controls (${help[0]} px high), not the keys`, help[0] > 0 && help[1] === 0 && /swipe/.test(help[2]));
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_help.png`) });
+  await tapButton(g, '#help-close');
+
+  // Quit leaves the menu after the level for the main menu, where "quit",
+  // above the middle item, ends the game.
+  await tapButton(g, '#quit');
+  await g.waitLine('-1: ');
+  await g.waitScreen('menu', `${name}_main_menu_last`, 20);
+  await tapPicture(g, 160, 60);
+  await g.waitScreen('menu', `${name}_main_menu_quit`);
+  await tapPicture(g, 160, 120);
+  await g.waitLine('2: quit');
+  const end = await g.waitExit();
+  check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
+  g.expectStory(['0: select campaign', 'Selected campaign: ./campaign_touch', 'Level 0: ./level_touch', 'Score 4 / 4',
+    '0: next level', 'Level 1: ./level_long', 'Score 0 / 0', '-1: ', '2: quit']);
+  g.checkNoProblems();
+
+  // A key hides the touch controls; a touch brings them back.
+  await g.page.keyboard.press('Shift');
+  check('a key hid the touch controls', !(await centreOf(g, '#stick')).shown && !(await centreOf(g, '#pause')).shown);
+  await g.page.touchscreen.tap(10, 10);
+  check('a touch showed them again', (await centreOf(g, '#stick')).shown);
   return g;
+}
+
+// The installable web app: Chromium finds nothing missing for installing it,
+// the service worker controls the page once it has loaded, keeps exactly
+// one cache, named after the build's content; with the browser offline the
+// page reloads from there and a level is won by touch again.
+async function offline(browser, server) {
+  console.log('# installable, and offline after the first visit');
+  const g = await openGame(browser, server.url,
+    { device: phone(true), files: fixtureFiles(), cwd: '/fixture', args: ['-l', 'level_touch'] }, artifacts);
+  await g.waitScreen('play', 'offline_first');
+  const cdp = await g.page.createCDPSession();
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  check(`no installability errors (${JSON.stringify(installabilityErrors)})`, installabilityErrors.length === 0);
+  const manifest = await cdp.send('Page.getAppManifest');
+  check(`the manifest parsed without errors (${JSON.stringify(manifest.errors)})`, manifest.errors.length === 0);
+  await waitUntil(20, 'no service worker controls the page', () => g.page.evaluate(() => !!navigator.serviceWorker.controller));
+  pass('a service worker controls the page after its first load');
+  const version = fs.readFileSync(path.join(buildDir, 'sw.js'), 'utf8').match(/volley-([0-9a-f]{16})/);
+  if (!version) fail('no version in sw.js');
+  const caches = await g.page.evaluate(() => caches.keys());
+  check(`one cache, named after the build (${caches})`, JSON.stringify(caches) === JSON.stringify([version[0]]));
+
+  const asked = server.served.length;
+  await g.page.setOfflineMode(true);
+  g.consumed = 0;
+  g.lines.length = 0;
+  await g.page.reload();
+  await winTouchLevel(g, 'offline');
+  const end = await g.waitExit(30);
+  check(`offline, the page reloaded and the level was played to its end ("${end}")`, end === 'The game has ended.');
+  // The browser may look for a newer worker (sw.js) itself; the page's files must not be asked for.
+  const fetched = server.served.slice(asked).filter((r) => r.path !== '/sw.js').map((r) => r.path);
+  check(`none of the page's files was asked of the server while offline (${fetched})`, fetched.length === 0);
+  const scores = await g.page.evaluate(() => window.Module.FS.readFile('/persistent/volley/scores', { encoding: 'utf8' }));
+  check('the level was won offline (its best score 4 kept)', scores.split('\n').includes('level level_touch 4 1'));
+  await g.page.setOfflineMode(false);
+  await g.close();
 }
 
 const server = await serve(buildDir);
@@ -210,9 +300,9 @@ let status = 0;
 try {
   for (const landscape of [false, true]) {
     const g = await playByTouch(chromium.browser, server, landscape);
-    console.log(JSON.stringify(g.story()));
     await g.close();
   }
+  await offline(chromium.browser, server);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
 } catch (e) {
   console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
