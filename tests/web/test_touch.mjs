@@ -136,17 +136,37 @@ async function fitsScreen(g, name) {
 }
 
 // Both boxes of the test level in one volley: fire held on its button while
-// the stick takes the crosshair to the left box and then to the right one.
-async function winTouchLevel(g, name) {
+// the stick takes the crosshair to the left box and then to the right one;
+// or, with the crosshair chasing the finger, a finger held on the left box
+// and slid to the right one.
+async function winTouchLevel(g, name, chase = false) {
   await g.waitScreen('play', `${name}_touch_level`);
   const left = await litCentre(g, 0, 140);
   const right = await litCentre(g, 180, 320);
   if (!left || !right) fail(`the two boxes were not found (${left}, ${right})`);
-  const fire = await centreOf(g, '#fire');
-  const fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
-  await stickTo(g, left, `the left box (${left.map(Math.round)})`);
-  await g.waitScreen('marker', `${name}_left_locked`, 5);
-  await stickTo(g, right, `the right box (${right.map(Math.round)})`);
+  const near = (target) => async () => {
+    const v = await g.look();
+    return v.crosshair && Math.hypot(v.crosshair[0] - target[0], v.crosshair[1] - target[1]) <= 3;
+  };
+  let fireTouch;
+  if (chase) {
+    check('no stick nor fire button with the chasing crosshair',
+      !(await centreOf(g, '#stick')).shown && !(await centreOf(g, '#fire')).shown);
+    const l = await pictureToPage(g, left[0], left[1]);
+    fireTouch = await g.page.touchscreen.touchStart(l.x, l.y);
+    await waitUntil(15, 'the crosshair did not come to the finger on the left box', near(left));
+    await g.waitScreen('marker', `${name}_left_locked`, 5);
+    const r = await pictureToPage(g, right[0], right[1]);
+    await fireTouch.move(r.x, r.y);
+    await waitUntil(15, 'the crosshair did not follow the finger to the right box', near(right));
+    pass('the crosshair followed the finger from box to box');
+  } else {
+    const fire = await centreOf(g, '#fire');
+    fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
+    await stickTo(g, left, `the left box (${left.map(Math.round)})`);
+    await g.waitScreen('marker', `${name}_left_locked`, 5);
+    await stickTo(g, right, `the right box (${right.map(Math.round)})`);
+  }
   await waitUntil(5, 'the right box was not locked', async () => (await g.look([[80, 240, 240, 0]])).markerRegions[0] > 20);
   await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_play.png`) });
   await fireTouch.end();
@@ -259,11 +279,13 @@ async function playByTouch(browser, server, landscape) {
 // The installable web app: Chromium finds nothing missing for installing it,
 // the service worker controls the page once it has loaded, keeps exactly
 // one cache, named after the build's content; with the browser offline the
-// page reloads from there and a level is won by touch again.
+// page reloads from there and a level is won by touch again, here with the
+// page's other touch design, the crosshair chasing the finger.
 async function offline(browser, server) {
   console.log('# installable, and offline after the first visit');
   const g = await openGame(browser, server.url,
-    { device: phone(true), files: fixtureFiles(), cwd: '/fixture', args: ['-l', 'level_touch'] }, artifacts);
+    { device: phone(true), files: fixtureFiles(), cwd: '/fixture', args: ['-l', 'level_touch'], query: '?touch=chase' },
+    artifacts);
   await g.waitScreen('play', 'offline_first');
   const cdp = await g.page.createCDPSession();
   const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -282,7 +304,7 @@ async function offline(browser, server) {
   g.consumed = 0;
   g.lines.length = 0;
   await g.page.reload();
-  await winTouchLevel(g, 'offline');
+  await winTouchLevel(g, 'offline', true);
   const end = await g.waitExit(30);
   check(`offline, the page reloaded and the level was played to its end ("${end}")`, end === 'The game has ended.');
   // The browser may look for a newer worker (sw.js) itself; the page's files must not be asked for.
