@@ -260,6 +260,11 @@ export async function openGame(browser, url, options = {}, artifacts = null) {
   // A phone (options.device: puppeteer's KnownDevices entry, its viewport
   // perhaps turned), emulated before the page opens.
   if (options.device) await page.emulate(options.device);
+  // A slower processor (options.throttle times), from the page's first script on.
+  if (options.throttle > 1) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: options.throttle });
+  }
   page.on('pageerror', (err) => session.problems.push(`page error: ${err.message}`));
   page.on('requestfailed', (req) => session.problems.push(`request failed: ${req.url()}`));
   page.on('response', (res) => {

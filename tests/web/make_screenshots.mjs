@@ -3,11 +3,15 @@
 // headless Chromium, as a player sees it in an 960 x 640 window.
 //   docs/web_main_menu.png  the page on the main menu
 //   docs/web_play.png       the page with a level in play and targets locked
+//   docs/web_phone_portrait.png, docs/web_phone_landscape.png
+//                           the same level on a phone (390 x 844 and 844 x 390,
+//                           touch), its targets locked by the touch controls
 //
 //   node tests/web/make_screenshots.mjs BUILD-WEB-DIR   (after make web)
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { KnownDevices } from 'puppeteer-core';
 import { Failure, check, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -53,6 +57,44 @@ try {
   pass('docs/web_play.png');
   await play.release('a');
   await play.close();
+
+  // On a phone, at one CSS pixel a pixel: fire held on its button while the
+  // stick sweeps the crosshair left, then right.
+  for (const landscape of [false, true]) {
+    const viewport = { width: landscape ? 844 : 390, height: landscape ? 390 : 844, deviceScaleFactor: 1,
+      isMobile: true, hasTouch: true, isLandscape: landscape };
+    const g = await openGame(chromium.browser, server.url, {
+      device: { userAgent: KnownDevices['Pixel 5'].userAgent, viewport },
+      files: { 'showcase/level_showcase': showcase },
+      args: ['-l', 'showcase/level_showcase'],
+    });
+    await g.waitScreen('play', 'phone_play_start', 30);
+    const box = (sel) => g.page.$eval(sel, (el) => {
+      const r = el.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, r: r.width / 2 };
+    });
+    const fire = await box('#fire');
+    const stick = await box('#stick');
+    const fireTouch = await g.page.touchscreen.touchStart(fire.x, fire.y);
+    const stickTouch = await g.page.touchscreen.touchStart(stick.x - stick.r * 0.95, stick.y);
+    await waitUntil(20, 'the crosshair did not get to the left', async () => {
+      const v = await g.look();
+      return v.crosshair && v.crosshair[0] <= 60;
+    });
+    await stickTouch.move(stick.x + stick.r * 0.95, stick.y);
+    await waitUntil(20, 'the crosshair did not get to the right', async () => {
+      const v = await g.look();
+      return v.crosshair && v.crosshair[0] >= 215;
+    });
+    await stickTouch.end();
+    const v = await g.look();
+    check(`targets are locked in the phone's picture (${v.marker} marker pixels)`, v.marker > 100);
+    const file = `web_phone_${landscape ? 'landscape' : 'portrait'}.png`;
+    await g.page.screenshot({ path: path.join(DOCS, file) });
+    pass(`docs/${file}`);
+    await fireTouch.end();
+    await g.close();
+  }
 } catch (e) {
   console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
   status = 1;

@@ -9,12 +9,18 @@
 // seconds from the tenth (Chromium's trace, thread times, so that a loaded
 // machine does not inflate them).
 //
+// --phone emulates a phone held in landscape (844 x 390, touch), and
+// --throttle N slows the page's processor N times (DevTools' CPU throttling),
+// as a phone's slower processor would.
+//
 //   node tests/web/measure.mjs BUILD-WEB-DIR [--args "-l data/level_3_swarm"] [--seconds S] [--profile | --trace]
+//                              [--phone] [--throttle N]
 //
 // Without --seconds the run goes to the game's end.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { KnownDevices } from 'puppeteer-core';
 import { FPS_RE, launch, openGame, serve, sleep } from './lib.mjs';
 
 const argv = process.argv.slice(2);
@@ -27,6 +33,11 @@ const args = opt('--args', '-l data/level_3_swarm').split(/\s+/);
 const seconds = Number(opt('--seconds', '0'));
 const profile = argv.includes('--profile');
 const trace = argv.includes('--trace');
+const throttle = Number(opt('--throttle', '1'));
+const PIXEL = KnownDevices['Pixel 5'];
+const device = argv.includes('--phone')
+  ? { userAgent: PIXEL.userAgent, viewport: { ...PIXEL.viewport, width: 844, height: 390, isLandscape: true } }
+  : undefined;
 const TRACE_FROM = 10;
 const TRACE_SECONDS = 10;
 
@@ -66,7 +77,7 @@ const ms = (x) => `${x.toFixed(2)} ms`;
 const server = await serve(buildDir);
 const chromium = await launch();
 try {
-  const g = await openGame(chromium.browser, server.url, { args, frameTimes: true });
+  const g = await openGame(chromium.browser, server.url, { args, frameTimes: true, device, throttle });
   let cdp = null;
   if (profile) {
     cdp = await g.page.createCDPSession();
@@ -97,7 +108,8 @@ try {
   const sortedRates = rates.slice().sort((a, b) => a - b);
   // The first frames include loading; the rest is play.
   const play = times.slice(1).sort((a, b) => a - b);
-  console.log(`run: ${args.join(' ')}, ${times.length} frames`);
+  console.log(`run: ${args.join(' ')}, ${times.length} frames${device ? ', a phone in landscape (844 x 390, touch)' : ''}` +
+    `${throttle > 1 ? `, processor slowed ${throttle} times` : ''}; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   console.log(`first lit picture: ${firstLit === null ? 'none' : ms(firstLit)} after opening the page`);
   console.log(`frame-rate lines: ${rates.length}, median ${quantile(sortedRates, 0.5)} fps, lowest ${sortedRates[0]}`);
   console.log(`time to make a frame: median ${ms(quantile(play, 0.5))}, 95% ${ms(quantile(play, 0.95))}, ` +
