@@ -3,11 +3,14 @@
 // and in landscape, played by touch alone (the menus turned by swipes and
 // taps, a level won, pause and resume, quit); the page fits the screen and
 // its touch controls give way to a key. Then the installable web app: no
-// installability errors, a service worker that controls the page, and an
-// offline reload that plays a level.
+// installability errors, a service worker that controls the page, an
+// offline reload that plays a level, and a new build's worker that replaces
+// the old build's cache.
 //
 //   node tests/web/test_touch.mjs BUILD-WEB-DIR ARTIFACTS-DIR
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
@@ -316,6 +319,35 @@ async function offline(browser, server) {
   await g.close();
 }
 
+// A new build served at the same address: the browser finds the new worker,
+// which fills a cache of its own name and removes the old build's cache.
+async function update(browser) {
+  console.log('# a new build served: a new worker and cache, the old cache removed');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-web-'));
+  fs.cpSync(buildDir, dir, { recursive: true });
+  const server2 = await serve(dir);
+  try {
+    const g = await openGame(browser, server2.url, { device: phone(true) }, artifacts);
+    await g.waitScreen('menu', 'update_first', 30);
+    await waitUntil(20, 'no service worker controls the page', () => g.page.evaluate(() => !!navigator.serviceWorker.controller));
+    const keys = () => g.page.evaluate(() => caches.keys());
+    const before = await keys();
+    // The next build: the page changed by a byte, its worker written again as make web does.
+    fs.appendFileSync(path.join(dir, 'index.html'), '\n');
+    execFileSync('cmake', [`-DSRC=${path.join(REPO, 'web/sw.js')}`, `-DDIR=${dir}`, '-P', path.join(REPO, 'web/make_sw.cmake')]);
+    const name = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').match(/volley-[0-9a-f]{16}/)[0];
+    if (before.length !== 1 || before[0] === name) fail(`the caches before the new build: ${before}, the new one ${name}`);
+    await g.page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await waitUntil(20, 'the new worker did not replace the old cache', async () => JSON.stringify(await keys()) === JSON.stringify([name]));
+    pass(`the new build's worker made its cache ${name} and removed ${before[0]}`);
+    g.checkNoProblems();
+    await g.close();
+  } finally {
+    server2.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 const server = await serve(buildDir);
 const chromium = await launch();
 let status = 0;
@@ -325,6 +357,7 @@ try {
     await g.close();
   }
   await offline(chromium.browser, server);
+  await update(chromium.browser);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
 } catch (e) {
   console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
