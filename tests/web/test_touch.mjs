@@ -120,7 +120,7 @@ async function stickTo(g, target, label) {
   pass(`the stick brought the crosshair to ${label}`);
 }
 
-async function fitsScreen(g, name) {
+async function fitsScreen(g, name, fill = true) {
   const m = await g.page.evaluate(() => {
     const d = document.documentElement;
     const c = document.getElementById('canvas').getBoundingClientRect();
@@ -132,7 +132,11 @@ async function fitsScreen(g, name) {
   check(`${name}: the document fits the ${m.w} x ${m.h} screen, nothing to scroll (${m.sw} x ${m.sh})`,
     m.sw <= m.w && m.sh <= m.h);
   check(`${name}: touch controls shown`, m.touch);
-  if (m.w > m.h) check(`${name}: the picture fills the height (${m.cw} x ${m.ch})`, Math.abs(m.ch - m.h) <= 1);
+  if (!fill) {
+    // A 4:3 tablet's screen is the picture's shape: the picture leaves the controls their room.
+    const sides = m.w > m.h ? (m.w - m.cw) / 2 : m.h - m.ctop - m.ch;
+    check(`${name}: a ${m.cw} x ${m.ch} picture leaves the controls ${sides} pixels`, sides >= 150 && m.cw >= m.w / 2);
+  } else if (m.w > m.h) check(`${name}: the picture fills the height (${m.cw} x ${m.ch})`, Math.abs(m.ch - m.h) <= 1);
   else check(`${name}: the picture fills the width at the top (${m.cw} x ${m.ch} at ${m.ctop})`,
     Math.abs(m.cw - m.w) <= 1 && m.ctop <= 1);
   return m;
@@ -319,6 +323,19 @@ async function offline(browser, server) {
   await g.close();
 }
 
+// Tablets either way round: the page fits, the controls have their room, and
+// the stick and fire are there.
+async function tablets(browser, server) {
+  console.log('# tablets: the page fits either way round');
+  for (const name of ['iPad', 'iPad landscape', 'Galaxy Tab S4', 'Galaxy Tab S4 landscape']) {
+    const g = await openGame(browser, server.url, { device: KnownDevices[name] }, artifacts);
+    await g.waitScreen('menu', `tablet_${name.replace(/ /g, '_')}`, 30);
+    await fitsScreen(g, name, false);
+    check(`${name}: the stick and fire are shown`, (await centreOf(g, '#stick')).shown && (await centreOf(g, '#fire')).shown);
+    await g.close();
+  }
+}
+
 // A new build served at the same address: the browser finds the new worker,
 // which fills a cache of its own name and removes the old build's cache.
 async function update(browser) {
@@ -356,6 +373,7 @@ try {
     const g = await playByTouch(chromium.browser, server, landscape);
     await g.close();
   }
+  await tablets(chromium.browser, server);
   await offline(chromium.browser, server);
   await update(chromium.browser);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
