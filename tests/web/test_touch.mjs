@@ -201,6 +201,8 @@ async function playByTouch(browser, server, landscape) {
   check('a tap above the middle turned it back', back.sum === menu.sum);
   await tapPicture(g, 160, 120);
   await g.waitLine('0: select campaign');
+  await waitUntil(5, 'the screen is not kept awake', () => g.page.evaluate(() => window.Module.wakeLocked === true));
+  pass('the screen is kept awake (a screen wake lock is held)');
   // Campaigns alpha, duo, touch: two taps below the middle bring touch.
   await g.waitScreen('menu', `${name}_campaign_menu`);
   await tapPicture(g, 160, 190);
@@ -271,6 +273,8 @@ async function playByTouch(browser, server, landscape) {
   await g.waitLine('2: quit');
   const end = await g.waitExit();
   check(`the game ended with status 0 ("${end}")`, end === 'The game has ended.');
+  await waitUntil(5, 'the wake lock was kept after the end', () => g.page.evaluate(() => window.Module.wakeLocked === false));
+  pass('the game ended: the wake lock was let go');
   g.expectStory(['0: select campaign', 'Selected campaign: ./campaign_touch', 'Level 0: ./level_touch', 'Score 4 / 4',
     '0: next level', 'Level 1: ./level_long', 'Score 0 / 0', '-1: ', '2: quit']);
   g.checkNoProblems();
