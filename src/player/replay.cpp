@@ -136,7 +136,9 @@ SDL_Event event_of(const ReplayInput& input) {
     return e;
 }
 
-uint64_t feed(uint64_t h, int32_t v) { return fnv_u32(h, static_cast<uint32_t>(v)); }
+// FNV-1a taken a 32-bit word at a time: a quarter of the bytewise cost, the
+// same on every platform.
+uint64_t feed(uint64_t h, int32_t v) { return (h ^ static_cast<uint32_t>(v)) * FNV_PRIME; }
 
 uint64_t feed(uint64_t h, const Matrix& m) {
     for (const auto& row : m.m)

@@ -87,11 +87,6 @@ inline uint64_t fnv_bytes(uint64_t h, const unsigned char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * FNV_PRIME;
     return h;
 }
-// A 32-bit value as its four bytes, least significant first.
-inline uint64_t fnv_u32(uint64_t h, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xffu)) * FNV_PRIME;
-    return h;
-}
 
 // What the level's inputs and check points may number.
 uint32_t replay_input_capacity(int32_t last_frame);
