@@ -3,13 +3,17 @@
 // state at every check point; a changed input or level is found and named;
 // hostile files are refused with one line each, never read beyond what the
 // level allows.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -97,6 +101,40 @@ protected:
         return replay_text(replay_recorded());
     }
 
+    // A scripted run: key presses before given frames; watch sees the
+    // level after every frame. attempts > 1 plays the loaded level again as
+    // "try again" does; the last attempt's replay is given.
+    struct Press {
+        uint32_t frame;
+        SDLKey key;
+        bool down;
+    };
+    std::string record_script(const std::string& path, const std::vector<Press>& script,
+                              const std::function<void(const LevelRun&)>& watch, int attempts = 1) {
+        Level level{};
+        replay_set_mode("-m");
+        replay_load_begin();
+        const bool read = read_level(path.c_str(), level) == 0;
+        replay_load_end(path.c_str(), read);
+        EXPECT_TRUE(read) << path;
+        for (int a = 0; a < attempts; ++a) {
+            reset_level(level);
+            replay_attempt(level);
+            LevelRun run;
+            bool more = level_run_start(run, level);
+            while (more) {
+                for (const Press& p : script)
+                    if (p.frame == run.frame) push_key(p.down ? SDL_KEYDOWN : SDL_KEYUP, p.key);
+                more = level_run_frame(screen, run, nullptr);
+                if (a == attempts - 1) watch(run);
+            }
+            replay_run_over(run);
+            drain_events();
+        }
+        free_level(level);
+        return replay_text(replay_recorded());
+    }
+
     struct Verified {
         int status = -1;
         std::string error;
@@ -139,6 +177,87 @@ TEST_F(Replays, RecordedRunsPlayBackToTheSameStateAtEveryCheckPoint) {
         EXPECT_FALSE(v.result.differs) << v.result.first_bad_frame << ": " << v.result.why;
         EXPECT_EQ(v.result.frames, quit_at ? quit_at - 1 : 2100u);
         EXPECT_GT(v.result.score, 0);
+    }
+}
+
+// The rules' corners, recorded for the corpus when VOLLEY_RECORD_REPLAYS
+// names a directory (scripts/record_replays.sh); each run is checked to
+// reach its corner and to play back exactly.
+TEST_F(Replays, CornerCasesReachTheirCornerAndPlayBack) {
+    const std::string levels = "tests/replays/levels/";
+    struct Corner {
+        const char* name;
+        std::string level;
+        std::vector<Press> script;
+        int attempts;
+        const char* expected;  // what the watch saw
+    };
+    const std::vector<Corner> corners = {
+        {"corner_pass", levels + "corner_pass", {{2, SDLK_a, true}}, 1, "a lock held as its sprite passed the camera"},
+        {"corner_hide",
+         levels + "corner_hide",
+         {{2, SDLK_a, true}, {100, SDLK_a, false}},
+         1,
+         "a lock held as a change hid its sprite"},
+        {"corner_limit",
+         levels + "corner_limit",
+         {{2, SDLK_a, true},
+          {2, SDLK_RIGHT, true},
+          {40, SDLK_RIGHT, false},
+          {40, SDLK_LEFT, true},
+          {120, SDLK_LEFT, false},
+          {150, SDLK_a, false}},
+         1,
+         "a volley at the lock limit, exactly the required score"},
+        {"corner_exact",
+         levels + "corner_exact",
+         {{2, SDLK_a, true}, {30, SDLK_a, false}},
+         1,
+         "exactly the required score"},
+        {"corner_quit", levels + "corner_limit", {{2, SDLK_a, true}, {80, SDLK_ESCAPE, true}}, 1, "quit"},
+        {"corner_try_again",
+         levels + "corner_limit",
+         {{2, SDLK_a, true}, {5, SDLK_a, false}, {60, SDLK_ESCAPE, true}},
+         2,
+         "quit"},
+    };
+    const char* keep = std::getenv("VOLLEY_RECORD_REPLAYS");
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(c.name);
+        bool locked_passed = false, locked_hidden = false;
+        int most_locks = 0;
+        std::vector<uint8_t> was_locked;
+        const std::string text = record_script(
+            c.level, c.script,
+            [&](const LevelRun& run) {
+                const Level& level = *run.level;
+                was_locked.resize(static_cast<size_t>(level.nsprites));
+                most_locks = std::max(most_locks, run.locks);
+                for (int i = 0; i < level.nsprites; ++i) {
+                    const Sprite& s = level.sprites[i];
+                    if (was_locked[i] && s.visible == 0 && s.destroyed == 1 && s.playing == 0) locked_passed = true;
+                    if (was_locked[i] && s.visible == 0 && s.target_locked == 1) locked_hidden = true;
+                    was_locked[i] = s.visible == 1 && s.target_locked == 1;
+                }
+            },
+            c.attempts);
+        const Replay& r = replay_recorded();
+        const std::string expected = c.expected;
+        EXPECT_TRUE(locked_passed || expected.find("passed") == std::string::npos);
+        EXPECT_TRUE(locked_hidden || expected.find("hid") == std::string::npos);
+        EXPECT_TRUE(most_locks == 2 || expected.find("limit") == std::string::npos) << most_locks;
+        if (expected.find("exactly") != std::string::npos) {
+            EXPECT_GT(r.score, 0);
+            EXPECT_EQ(r.score, r.required);
+        }
+        EXPECT_EQ(r.quit, expected == "quit");
+        EXPECT_TRUE(c.attempts == 1 || !r.carry.empty()) << "the second attempt starts where the first left off";
+        const fs::path file = dir.path / (std::string(c.name) + ".replay");
+        write_text(file, text);
+        const Verified v = verify(file);
+        ASSERT_EQ(v.status, 0) << v.error;
+        EXPECT_FALSE(v.result.differs) << v.result.first_bad_frame << ": " << v.result.why;
+        if (keep != nullptr && *keep != '\0') write_text(fs::path(keep) / file.filename(), text);
     }
 }
 
