@@ -342,6 +342,14 @@ async function replays(browser, server) {
   g.checkNoProblems();
   await g.close();
 
+  // Watched as the page's argument: the run's Score line at the end.
+  const w = await openGame(browser, server.url, { files, cwd: '/', args: ['-p', 'replays/corner_exact.replay'] }, artifacts);
+  const watched = await w.waitExit(60);
+  w.expectStory(['Score 1 / 1']);
+  check(`-p ended with status 0 ("${watched}")`, watched === 'The game has ended.');
+  w.checkNoProblems();
+  await w.close();
+
   const h = await openGame(browser, server.url, { files: fixtureFiles('hud'), cwd: '/fixture', args: ['-l', 'level_goal'] },
     artifacts);
   await h.waitScreen('play', 'replay_play');
