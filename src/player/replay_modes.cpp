@@ -164,8 +164,8 @@ int watch_replay(int argc, char** argv) {
     if (r.finished && !window_close_requested()) {
         std::printf("Score %i / %i\n", score, level.score);
         if (r.differs) {
-            std::fprintf(stderr, "volley: %s: not reproduced: from frame %u, %s\n", file, r.first_bad_frame,
-                         r.why.c_str());
+            std::fprintf(stderr, "volley: %s: not reproduced: the runs parted by frame %u (%s)\n", file,
+                         r.first_bad_frame, r.why.c_str());
             result = 1;
         }
     }

@@ -63,5 +63,5 @@ verify "-v names the check point after the changed input (frame $FRAME)" 1 "DIFF
 start_game -p "$RUN"
 wait_window
 expect_exit 1 30
-check "-p names the frame on standard error" grep -q "from frame $CHECK_POINT" "$GAME_ERR"
+check "-p names the frame on standard error" grep -q "the runs parted by frame $CHECK_POINT " "$GAME_ERR"
 finish
