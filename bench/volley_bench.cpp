@@ -19,6 +19,8 @@
 #include "console/level.h"
 #include "console/sprites.h"
 #include "console/text.h"
+#include "player/replay.h"
+#include "player/replay_modes.h"
 
 namespace {
 
@@ -211,12 +213,44 @@ void BM_ReadLevel(benchmark::State& state) {
     }
 }
 
+// "volley -v" on the shipped replay of the busiest level: read, load, play
+// every frame through the level loop and its drawing, compare the digests.
+void BM_VerifyReplay(benchmark::State& state) {
+    const char* file = "tests/replays/level_3_swarm.replay";
+    state.SetLabel(file);
+    double frames = 0;
+    for (auto _ : state) {
+        Replay replay;
+        Level level{};
+        std::string found, error;
+        if (load_replay(file, nullptr, replay, level, found, error) != 0) {
+            state.SkipWithError(error.c_str());
+            free_level(level);
+            break;
+        }
+        replay_play(replay);
+        LevelRun run;
+        if (level_run_start(run, level)) {
+            run.rate.last_report = INT64_MAX / 2;
+            while (level_run_frame(screen, run, nullptr)) {}
+        }
+        replay_run_over(run);
+        if (replay_playback_result().differs) state.SkipWithError("the replay differs");
+        frames += replay_playback_result().frames;
+        replay_stop();
+        free_level(level);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(frames / 60, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_LevelFrame)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryFloor)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdvanceSprite)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MakeSpriteFromFigure)->Arg(12)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAlphabet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyReplay)->Unit(benchmark::kMillisecond);
 
 // Allocation counts for the library's memory report (JSON output).
 class CountingMemoryManager : public benchmark::MemoryManager {

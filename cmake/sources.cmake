@@ -7,3 +7,6 @@ file(GLOB VOLLEY_LIB_SOURCES CONFIGURE_DEPENDS
   ${VOLLEY_SOURCE_ROOT}/src/player/*.cpp
   ${VOLLEY_SOURCE_ROOT}/src/desktop/*.cpp
   ${VOLLEY_SOURCE_ROOT}/tools/support/*.cpp)
+# Replays name the program's version that recorded them.
+set_property(SOURCE ${VOLLEY_SOURCE_ROOT}/src/player/replay.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  "VOLLEY_VERSION=\"${PROJECT_VERSION}\"")

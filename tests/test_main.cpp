@@ -52,6 +52,19 @@ TEST(MainModes, MissingArgumentsGiveTheUsageAndStatusTwo) {
     }
 }
 
+// The replay modes are new: their messages go to standard error, and the
+// Parts' usage line stays as it was.
+TEST(MainModes, ReplayModesWithoutAReadableReplayEndWithStatusTwo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-p"}, {"-v"}, {"-p", "no/such.replay"}, {"-p", "data/level_1_scouts"}}) {
+        const bool before = video_open();
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, USAGE_STATUS) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_EQ(video_open(), before) << "no display opened for " << args.back();
+    }
+}
+
 TEST(MainModes, LoaderFailureEndsBeforeTheDisplayWithStatusTwo) {
     struct Case {
         std::vector<std::string> args;

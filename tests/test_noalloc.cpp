@@ -21,6 +21,7 @@
 #include "console/text.h"
 #include "count_allocations.h"
 #include "player/best_scores.h"
+#include "player/replay.h"
 #include "player/sound.h"
 #include "support.h"
 
@@ -102,9 +103,14 @@ TEST_F(NoAlloc, CounterSeesEveryKindOfAllocation) {
 void play_level_counting(SDL_Surface* screen, const char* path) {
     SCOPED_TRACE(path);
     Level level{};
+    replay_load_begin();
     ASSERT_EQ(read_level(path, level), 0);
+    replay_load_end(path, true);
+    // Recording on, as in the game: sized here, filled by the frames.
+    replay_attempt(level);
     LevelRun run;
     ASSERT_TRUE(level_run_start(run, level));
+    ASSERT_TRUE(replay_recording());
     Player player;
     Allocating allocating;
     bool more = true;
@@ -119,6 +125,10 @@ void play_level_counting(SDL_Surface* screen, const char* path) {
     EXPECT_EQ(run.cursor, level.nchanges) << "every change was applied";
     EXPECT_GT(run.total, 0) << "the player shot something, so volleys and explosions ran";
     EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
+    replay_run_over(run);
+    EXPECT_GT(replay_recorded().inputs.size(), 10u) << "the player's keys were recorded";
+    EXPECT_EQ(replay_recorded().checks.size(), static_cast<size_t>(level.last_frame) / 60);
+    replay_stop();
     free_level(level);
 }
 

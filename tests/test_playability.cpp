@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "console/level.h"
+#include "player/replay.h"
 #include "support.h"
 
 namespace {
@@ -262,14 +264,27 @@ struct Outcome {
 
 SDL_Surface* screen = nullptr;
 
+// With VOLLEY_RECORD_REPLAYS naming a directory, the good player's runs
+// are recorded there as LEVEL.replay (scripts/record_replays.sh).
+const char* replay_directory() {
+    const char* dir = std::getenv("VOLLEY_RECORD_REPLAYS");
+    return dir != nullptr && *dir != '\0' ? dir : nullptr;
+}
+
 Outcome play(const std::string& path, bool careless) {
     Outcome out;
     seed_random(1);
     Level level{};
-    if (read_level(path.c_str(), level) != 0) {
+    replay_set_mode("-l");
+    replay_load_begin();
+    const bool read = read_level(path.c_str(), level) == 0;
+    replay_load_end(path.c_str(), read);
+    if (!read) {
         ADD_FAILURE() << "cannot read " << path;
         return out;
     }
+    const bool recorded = !careless && replay_directory() != nullptr;
+    if (recorded) replay_attempt(level);
     reset_level(level);
     out.required = level.score;
     out.volleys.assign(level.max_targets + 2, 0);
@@ -306,6 +321,18 @@ Outcome play(const std::string& path, bool careless) {
                 ++out.appeared;
             }
         }
+    }
+    if (recorded) {
+        replay_run_over(run);
+        const std::string name = fs::path(path).filename().string() + ".replay";
+        std::FILE* file = std::fopen((fs::path(replay_directory()) / name).c_str(), "w");
+        EXPECT_NE(file, nullptr) << name;
+        if (file != nullptr) {
+            const std::string text = replay_text(replay_recorded());
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+        replay_stop();
     }
     press(player.held_, Keys{});
     drain();

@@ -24,3 +24,5 @@ int32_t next_random() {
 }
 
 void seed_random(uint32_t seed) { random_state = seed; }
+
+uint32_t random_state_now() { return random_state; }

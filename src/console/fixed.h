@@ -35,4 +35,7 @@ Fixed sqrtfx(Fixed a);
 // The game's own generator: a fixed start state, so explosions and the demo's
 // cubes are the same on every platform and every run. Yields 0 .. 2^31-1.
 int32_t next_random();
-void seed_random(uint32_t seed);  // tests only; the game never reseeds
+void seed_random(uint32_t seed);  // tests and replays only; the game never reseeds
+// The generator's state now: a replay notes it before its level is read,
+// since the explosions pre-rendered at load draw from it.
+uint32_t random_state_now();

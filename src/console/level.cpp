@@ -12,6 +12,7 @@
 #include "menu.h"
 #include "player/hud.h"
 #include "player/level_records.h"
+#include "player/replay.h"
 #include "player/sound.h"
 #include "sprites.h"
 
@@ -206,6 +207,7 @@ bool level_run_start(LevelRun& run, Level& level) {
     run.locks = 0;
     run.total = 0;
     pause_reset(run.pause);
+    replay_run_begin(run);
     return static_cast<uint32_t>(level.last_frame) >= 1u;
 }
 
@@ -251,6 +253,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
             run.quit = 1;
         }
         if (pause_event(event, run.pause)) continue;
+        if (!replay_input(event, run.frame)) continue;
         process_event(event, run.velocity, run.speed, run.fire, run.quit);
     }
     if (run.quit == 1) return false;
@@ -264,6 +267,10 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
         return true;
     }
     leave_pause_out(run.pause, run.rate);
+    // A replay being watched gives the inputs of the frame it recorded them in.
+    SDL_Event recorded;
+    while (replay_next_input(run.frame, recorded)) process_event(recorded, run.velocity, run.speed, run.fire, run.quit);
+    if (run.quit == 1) return false;
 
     uint32_t fired = 0;
     int locked = 0;
@@ -331,6 +338,7 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     ++run.frame;
     frame_rate_report(run.rate, run.frame);
     run.total = static_cast<int>(static_cast<uint32_t>(run.total) + volley);
+    replay_frame_played(run);
     return run.frame <= static_cast<uint32_t>(level.last_frame);
 }
 
@@ -342,8 +350,10 @@ int run_level(SDL_Surface* screen, Level& level) {
     SDL_initFramerate(&pace);
     SDL_setFramerate(&pace, 60);
     pause_prepare(screen);
-    if (!any) return 0;
-    while (level_run_frame(screen, run, &pace)) {}
+    if (any) {
+        while (level_run_frame(screen, run, &pace)) {}
+    }
+    replay_run_over(run);
     return run.total;
 }
 
@@ -379,11 +389,12 @@ int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int ha
         if (window_close_requested()) return -1;
         reset_level(level);
         records_attempt();
+        replay_attempt(level);
         const int score = run_level(screen, level);
         if (window_close_requested()) return -1;
         std::printf("Score %i / %i\n", score, level.score);
         const bool won = score >= level.score;
-        records_result(score, level.score);
+        replay_keep(records_result(score, level.score));
         play_result_level(screen, prefix, won);
         records_result_done();
         if (window_close_requested()) return -1;
@@ -405,7 +416,10 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
         if (!make_path(path, prefix, names[i], LEVEL_NAME_SIZE)) continue;
         std::printf("Level %i: %s\n", i, path);
         Level level{};
-        if (read_level(path, level, prefix) != 0) {
+        replay_load_begin();
+        const bool read = read_level(path, level, prefix) == 0;
+        replay_load_end(path, read);
+        if (!read) {
             free_level(level);
             continue;
         }

@@ -17,6 +17,8 @@
 #include "menu.h"
 #include "player/level_records.h"
 #include "player/pause_screen.h"
+#include "player/replay.h"
+#include "player/replay_modes.h"
 #include "player/sound.h"
 #include "text.h"
 
@@ -151,7 +153,11 @@ int run_main(int argc, char** argv) {
     if (is_mode(mode, "-l")) {
         if (argc < 3) return usage();
         Level level{};
-        if (read_level(argv[2], level) != 0) {
+        replay_set_mode("-l");
+        replay_load_begin();
+        const bool read = read_level(argv[2], level) == 0;
+        replay_load_end(argv[2], read);
+        if (!read) {
             // A failed read still leaves consistent counts behind.
             free_level(level);
             return USAGE_STATUS;
@@ -160,8 +166,12 @@ int run_main(int argc, char** argv) {
         open_sound(nullptr);
         records_level(argv[2]);
         records_attempt();
+        replay_attempt(level);
         const int score = run_level(screen, level);
-        if (!window_close_requested()) records_result(score, level.score);
+        bool new_best = false;
+        if (!window_close_requested()) new_best = records_result(score, level.score);
+        // Kept however the run ended, a quit or a closed window included.
+        replay_keep(new_best);
         records_result_done();
         sound_close();
         free_level(level);
@@ -192,7 +202,11 @@ int run_main(int argc, char** argv) {
         return 0;
     }
 
+    if (is_mode(mode, "-p")) return watch_replay(argc, argv);
+    if (is_mode(mode, "-v")) return verify_replays(argc, argv);
+
     if (is_mode(mode, "-m")) {
+        replay_set_mode("-m");
         // Without a prefix: the installed data, or the repository's from a build tree.
         const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
         if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
@@ -207,6 +221,7 @@ int run_main(int argc, char** argv) {
 
     if (is_mode(mode, "-i")) {
         if (argc < 3) return usage();
+        replay_set_mode("-i");
         // "-i LIST" plays the list on the installed data (or the repository's).
         // A list that is not in the working directory is looked for in the
         // data directory, so "-i campaign_tour" works from anywhere.

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "level.h"
 #include "player/level_records.h"
+#include "player/replay.h"
 #include "player/sound.h"
 #include "text.h"
 
@@ -295,7 +296,10 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     std::printf("Selected level: %s\n", path);
     Level level{};
     // A level that could not be read is not played; what was read is still released.
-    if (read_level(path, level, prefix) == 0) {
+    replay_load_begin();
+    const bool read = read_level(path, level, prefix) == 0;
+    replay_load_end(path, read);
+    if (read) {
         records_level(path);
         run_level_menu(screen, level, prefix, 0);
     }

@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-20}
 JOBS=${FUZZ_JOBS:-$(nproc)}
-TARGETS="figure transform level level_list best_scores"
+TARGETS="figure transform level level_list best_scores replay"
 
 cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target $(for t in $TARGETS; do printf 'fuzz_%s ' "$t"; done)

@@ -7,6 +7,7 @@
 //
 // Pictures are read from the game's canvas (320 x 240) and kept in
 // ARTIFACTS-DIR with a screenshot of the page.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -315,6 +316,80 @@ async function hudPauseFullscreen(browser, server) {
   await g.close();
 }
 
+// Replays both ways: the corpus recorded on the desktop verifies in the
+// browser with the same digests, and a run played in the browser verifies
+// with the desktop's "volley -v" (VOLLEY_DESKTOP, or the build beside the
+// artifacts directory).
+async function replays(browser, server) {
+  console.log('# replays: the desktop corpus verified in the browser, a browser run verified on the desktop');
+  const corpus = path.join(REPO, 'tests/replays');
+  const names = fs.readdirSync(corpus).filter((f) => f.endsWith('.replay')).sort();
+  const files = {};
+  for (const f of names) files[`replays/${f}`] = fs.readFileSync(path.join(corpus, f));
+  for (const f of fs.readdirSync(path.join(corpus, 'levels')))
+    files[`tests/replays/levels/${f}`] = fs.readFileSync(path.join(corpus, 'levels', f));
+  const g = await openGame(browser, server.url, { files, cwd: '/', args: ['-v', ...names.map((f) => `replays/${f}`)] },
+    artifacts);
+  const end = await g.waitExit(600);
+  const lines = g.story();
+  for (const f of names) {
+    const final = fs.readFileSync(path.join(corpus, f), 'utf8').match(/^final ([0-9a-f]{16})$/m)[1];
+    const line = lines.find((l) => l.startsWith(`replays/${f}: `)) || '(no line)';
+    if (!line.endsWith(`digest ${final}: OK`)) fail(`${f} in the browser: ${line}`);
+  }
+  pass(`the ${names.length} replays of the corpus verify in the browser with the desktop's digests`);
+  check(`-v ended with status 0 ("${end}")`, end === 'The game has ended.');
+  g.checkNoProblems();
+  await g.close();
+
+  // Watched as the page's argument: the run's Score line at the end.
+  const w = await openGame(browser, server.url, { files, cwd: '/', args: ['-p', 'replays/corner_exact.replay'] }, artifacts);
+  const watched = await w.waitExit(60);
+  w.expectStory(['Score 1 / 1']);
+  check(`-p ended with status 0 ("${watched}")`, watched === 'The game has ended.');
+  w.checkNoProblems();
+  await w.close();
+
+  const h = await openGame(browser, server.url, { files: fixtureFiles('hud'), cwd: '/fixture', args: ['-l', 'level_goal'] },
+    artifacts);
+  await h.waitScreen('play', 'replay_play');
+  await h.hold('Space');
+  await h.waitScreen('marker', 'replay_locked', 10);
+  await h.release('Space');
+  await new Promise((r) => setTimeout(r, 500));
+  await h.key('Escape');
+  await h.waitExit();
+  const text = await h.page.evaluate(() => {
+    const file = '/persistent/volley/replays/level_goal.last.replay';
+    return window.Module.FS.analyzePath(file).exists ? window.Module.FS.readFile(file, { encoding: 'utf8' }) : '';
+  });
+  check('the run played in the browser was kept as level_goal.last.replay', text.startsWith('volley replay 1\n'));
+  await h.close();
+  const dir = path.join(artifacts, 'browser_run');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const sub of ['data', 'hud']) {
+    const from = path.join(REPO, 'tests/e2e/fixtures', sub);
+    for (const f of fs.readdirSync(from)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  }
+  fs.writeFileSync(path.join(dir, 'browser.replay'), text);
+  const desktop = process.env.VOLLEY_DESKTOP || path.join(artifacts, '..', 'volley');
+  if (!fs.existsSync(desktop)) fail(`no desktop build at ${desktop} to verify the browser's run (set VOLLEY_DESKTOP)`);
+  let out = '';
+  try {
+    out = execFileSync(desktop, ['-v', 'browser.replay'], {
+      cwd: dir,
+      encoding: 'utf8',
+      env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0',
+        VOLLEY_DATA_HOME: path.join(dir, 'home') },
+    });
+  } catch (e) {
+    fail(`the desktop's -v failed on the browser's run: ${e.stdout || ''}${e.stderr || ''}`);
+  }
+  const final = text.match(/^final ([0-9a-f]{16})$/m);
+  check(`the desktop verifies the browser's run with its digests: ${out.trim()}`,
+    final !== null && out.trim().endsWith(`digest ${final[1]}: OK`) && /score [1-9]/.test(out));
+}
+
 const server = await serve(buildDir);
 const chromium = await launch();
 let status = 0;
@@ -323,6 +398,7 @@ try {
   await testCampaign(chromium.browser, server);
   await pad(chromium.browser, server);
   await hudPauseFullscreen(chromium.browser, server);
+  await replays(chromium.browser, server);
   const fastest = Math.min(...firstPictures);
   check(`the first picture came within ${FIRST_FRAME_MS} ms of opening the page: ${fastest} ms at best ` +
     `(${firstPictures.join(', ')} ms)`, fastest <= FIRST_FRAME_MS);
