@@ -16,6 +16,13 @@ unset SDL12COMPAT_WINDOW_SCALING SDL_RENDER_DRIVER
 
 amber_count() { colour_count "$1" '#FFC828' "${2:-}"; }
 goal_shown() { shot "$1" && [ "$(amber_count "$SHOT" 120x18+0+2)" -gt 10 ]; }
+# The main menu's last item, quit, is one step up from the first; under a
+# window manager the menu is not looked at, only given time to settle.
+quit_menu() {
+    if [ "${1:-}" = blind ]; then sleep $((2 * SLOW)); else wait_screen menu "menu_$GAME_RUNS" 20; fi
+    key Up a
+    expect_exit 0 20
+}
 window_is() { find_window && [ "$(window_size)" = "$1" ]; }
 window_size() { xwininfo -id "$WID" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
@@ -72,8 +79,7 @@ start_game -m ./
 wait_window
 wait_screen menu volume_menu 20
 key minus minus minus minus minus
-key Escape
-expect_exit 0 20
+quit_menu
 check "five presses of - are kept: $(grep volume "$SCORES")" grep -qx 'volume 5' "$SCORES"
 record volume5
 half=$(peak "$ART/volume5.raw")
@@ -103,24 +109,20 @@ start_game -m ./
 wait_window
 wait_until 10 window_is 1280x960 || fail "the window on a 1920x1080 screen is $(window_size), not 1280x960"
 pass "a 1920x1080 screen: the window opens 1280x960, four times 320x240"
-wait_screen menu fit_menu 20
-key Escape
-expect_exit 0 20
+quit_menu
 
 GAME_ENV=(SDL12COMPAT_WINDOW_SCALING=2)
 start_game -m ./
 wait_window
 check "SDL12COMPAT_WINDOW_SCALING=2 wins: the window is $(window_size)" [ "$(window_size)" = 640x480 ]
-key Escape
-expect_exit 0 20
+quit_menu
 GAME_ENV=()
 
 printf '%s\n' "volley scores 1.1" "scale 3" >"$SCORES"
 start_game -m ./
 wait_window
 check "a kept scale 3 wins over the fit: the window is $(window_size)" [ "$(window_size)" = 960x720 ]
-key Escape
-expect_exit 0 20
+quit_menu
 
 # --- F11, then a restart opens fullscreen (under a window manager) ---------
 openbox >"$ART/openbox.log" 2>&1 &
@@ -133,18 +135,17 @@ timeout 3 xdotool windowfocus --sync "$WID"
 sleep 0.5
 key F11
 wait_until 10 size_is 1920x1080 || fail "F11 did not fill the screen (window $(window_size))"
-key Escape
-expect_exit 0 20
+quit_menu blind
 check "fullscreen is kept: $(grep fullscreen "$SCORES")" grep -qx 'fullscreen 1' "$SCORES"
 start_game -m ./
 wait_until 20 size_is 1920x1080 || fail "the next run did not open fullscreen (window $(window_size))"
-import -window root "$ART/fullscreen_again.png"
-pass "the next run opened fullscreen (fullscreen_again.png)"
+root_lit() { import -window root "$ART/fullscreen_again.png" 2>/dev/null && [ "$(lit_count "$ART/fullscreen_again.png")" -gt 600 ]; }
+wait_until 20 root_lit || fail "the menu did not show on the whole screen (fullscreen_again.png)"
+pass "the next run opened fullscreen, the menu scaled up to the screen (fullscreen_again.png)"
 timeout 3 xdotool windowfocus --sync "$WID"
 key F11
 wait_until 10 size_is 960x720 || fail "F11 did not give the window back (window $(window_size))"
-key Escape
-expect_exit 0 20
+quit_menu blind
 check "the window is kept: $(grep fullscreen "$SCORES")" grep -qx 'fullscreen 0' "$SCORES"
 kill "$WM_PID" 2>/dev/null
 wait "$WM_PID" 2>/dev/null
