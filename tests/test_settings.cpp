@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_keys.h"
+#include "desktop/presentation.h"
 #include "desktop/window_fit.h"
 #include "player/best_scores.h"
 #include "player/level_records.h"
@@ -56,6 +57,41 @@ TEST(WindowFit, ThePlayersVariableWinsThenTheKeptScaleThenTheFit) {
     EXPECT_STREQ(window_scaling_value("", 3, 4, buffer), "3") << "set but empty is not a choice";
     EXPECT_STREQ(window_scaling_value(nullptr, 0, 4, buffer), "4");
     EXPECT_STREQ(window_scaling_value(nullptr, 0, 0, buffer), "1");
+}
+
+// The scale is chosen before the renderer, which follows it: software only
+// for an unscaled window. Without a desktop (the dummy driver here) only a
+// kept scale is set.
+TEST(WindowFit, TheRendererFollowsTheScaleChosen) {
+    const auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v != nullptr ? v : "(unset)");
+    };
+    struct Case {
+        const char* variable;
+        int kept;
+        const char* scaling;
+        const char* renderer;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "(unset)", "software"},
+        {nullptr, 3, "3", "(unset)"},
+        {nullptr, 1, "1", "software"},
+        {"2", 1, "2", "(unset)"},
+    };
+    for (const Case& c : cases) {
+        unsetenv("SDL_RENDER_DRIVER");
+        if (c.variable != nullptr)
+            setenv("SDL12COMPAT_WINDOW_SCALING", c.variable, 1);
+        else
+            unsetenv("SDL12COMPAT_WINDOW_SCALING");
+        choose_window_scale(c.kept);
+        choose_presentation();
+        EXPECT_EQ(env("SDL12COMPAT_WINDOW_SCALING"), c.scaling) << c.kept;
+        EXPECT_EQ(env("SDL_RENDER_DRIVER"), c.renderer) << c.kept;
+    }
+    unsetenv("SDL12COMPAT_WINDOW_SCALING");
+    unsetenv("SDL_RENDER_DRIVER");
 }
 
 TEST(SettingsLines, GoodLinesAreUsedBadOnesNamedWithTheirNumberAndIgnored) {
