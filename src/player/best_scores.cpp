@@ -131,7 +131,8 @@ void keep_line(std::vector<std::string>& kept, const std::string& line) {
 
 enum class LineKind { KNOWN, UNKNOWN, BAD };
 
-// One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]".
+// One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]",
+// or a settings line, kept whole for the settings to judge.
 LineKind parse_line(BestScores& scores, const char* start, const char* end, int number) {
     if (is_settings_line(start, end)) {
         scores.settings.push_back(SettingLine{number, std::string(start, static_cast<std::size_t>(end - start))});

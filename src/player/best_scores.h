@@ -46,13 +46,15 @@ struct BestScores {
     std::vector<std::string> kept;  // lines not understood, written back as read
     bool muted = false;
     std::string muted_extra;
-    std::vector<SettingLine> settings;  // in the file's order, as written
-    int minor = SCORES_MINOR;           // the highest minor version the file had
-    bool read_only = false;             // the file on disk is not to be written over
-    bool changed = false;               // something to save
-    bool muted_changed = false;         // the setting was changed since the last save
+    int minor = SCORES_MINOR;    // the highest minor version the file had
+    bool read_only = false;      // the file on disk is not to be written over
+    bool changed = false;        // something to save
+    bool muted_changed = false;  // the setting was changed since the last save
+    bool reported = false;       // a failure to save has been told
+    // The player's settings' lines, in the file's order, as written; changed
+    // in this run since the last save.
+    std::vector<SettingLine> settings;
     bool settings_changed = false;
-    bool reported = false;  // a failure to save has been told
 };
 
 // The data directory: VOLLEY_DATA_HOME when set and not empty, else
