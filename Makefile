@@ -21,7 +21,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 play: build
-	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
+	./build/volley -m data/
 
 test: deps web
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON -DVOLLEY_BENCH=OFF >/dev/null

@@ -83,7 +83,7 @@ TEST(BestScores, RoundTripThroughANewDirectory) {
 
     // Read by a person: a version line, the setting, one line per level.
     EXPECT_EQ(read_file(fs::path(dir) / "scores"),
-              "volley scores 1.0\n"
+              "volley scores 1.1\n"
               "muted 1\n"
               "level level_1_scouts 86 1\n"
               "level level_2_convoy 30 0\n"

@@ -12,6 +12,7 @@
 #include "desktop/data_paths.h"
 #include "desktop/presentation.h"
 #include "desktop/shutdown.h"
+#include "desktop/window_fit.h"
 #include "game.h"
 #include "level.h"
 #include "menu.h"
@@ -19,6 +20,7 @@
 #include "player/pause_screen.h"
 #include "player/replay.h"
 #include "player/replay_modes.h"
+#include "player/settings.h"
 #include "player/sound.h"
 #include "text.h"
 
@@ -97,7 +99,6 @@ void place_cube(Compound& comp, Fixed x, Fixed y, bool half) {
 }  // namespace
 
 SDL_Surface* make_sdl_surface(int width, int height) {
-    choose_presentation();
     shutdown_before_video();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::printf("Couldn't initialize SDL: %s\n", SDL_GetError());
@@ -105,6 +106,9 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::exit(1);
     }
     std::atexit(SDL_Quit);
+    // The window's scale is read when the mode is set; the renderer follows it.
+    choose_window_scale(current_settings().scale);
+    choose_presentation();
     // The window is found by this name (window managers, test scripts).
     SDL_WM_SetCaption("volley", "volley");
     SDL_Surface* screen = SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
@@ -112,6 +116,7 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", width, height, SDL_GetError());
         std::exit(1);
     }
+    open_window_as_kept(screen, current_settings().fullscreen);
     SDL_ShowCursor(0);
     shutdown_watch_display();
     // The first flip makes the library build its renderer; doing it here, on

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Keys a desktop player expects beside the console's own: Space fires and
-// selects like "a", either Shift is the fast crosshair like "z", F11 and
-// Alt+Enter switch between the window and fullscreen, m mutes and unmutes.
-// Every event passes through here before a loop sees it.
+// The keyboard as the player set it up. Each key does what the settings
+// bind it to (by default the README's table: the console's keys, and beside
+// them Space firing like "a", either Shift the fast crosshair like "z", F11
+// and Alt+Enter switching between the window and fullscreen, m muting, - and
+// = the volume). A key bound to one of the console's controls reaches the
+// loops as the console's own key, so the game sees only its own inputs; the
+// desktop's controls are done here. Every event passes through here before
+// a loop sees it.
 #pragma once
 
 #include <SDL.h>
 
-// Rewrites an alias into the key it stands for. False when the event was
-// used up here (a fullscreen switch) and no loop should see it.
+// Rewrites a key into the console's key it stands for. False when the event
+// was used up here (fullscreen, mute, volume) and no loop should see it. A
+// key bound to nothing reaches the loops as SDLK_UNKNOWN (any key still ends
+// a view).
 bool desktop_key_filter(SDL_Event& event);

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "settings.h"
+
 namespace {
 
 constexpr const char* HEADER = "volley scores ";
@@ -129,8 +131,13 @@ void keep_line(std::vector<std::string>& kept, const std::string& line) {
 
 enum class LineKind { KNOWN, UNKNOWN, BAD };
 
-// One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]".
-LineKind parse_line(BestScores& scores, const char* start, const char* end) {
+// One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]",
+// or a settings line, kept whole for the settings to judge.
+LineKind parse_line(BestScores& scores, const char* start, const char* end, int number) {
+    if (is_settings_line(start, end)) {
+        scores.settings.push_back(SettingLine{number, std::string(start, static_cast<std::size_t>(end - start))});
+        return LineKind::KNOWN;
+    }
     Cursor c{start, end};
     const std::string_view keyword = next_field(c);
     if (keyword == "level") {
@@ -398,7 +405,7 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
             }
             result.status = ScoresText::NOT_SCORES;
         }
-        const LineKind kind = parse_line(scores, start, content_end);
+        const LineKind kind = parse_line(scores, start, content_end, number);
         if (kind == LineKind::KNOWN) continue;
         keep_line(scores.kept, raw);
         // Lines a newer minor version added are expected; any other line
@@ -422,6 +429,7 @@ std::string best_scores_text(const BestScores& scores) {
     out += scores.muted ? "muted 1" : "muted 0";
     if (!scores.muted_extra.empty()) out += " " + scores.muted_extra;
     out += '\n';
+    for (const SettingLine& line : scores.settings) out += line.text + "\n";
     for (const BestEntry& e : scores.levels) {
         out += "level ";
         append_name(out, e.level);
@@ -496,6 +504,12 @@ bool best_scores_record(BestScores& scores, const char* level, int32_t score, bo
     return new_best;
 }
 
+void best_scores_set_settings(BestScores& scores, const std::vector<SettingLine>& lines) {
+    scores.settings = lines;
+    scores.settings_changed = true;
+    scores.changed = true;
+}
+
 bool best_scores_muted(const BestScores& scores) { return scores.muted; }
 
 void best_scores_set_muted(BestScores& scores, bool muted) {
@@ -535,6 +549,7 @@ bool best_scores_save(BestScores& scores) {
         merged.muted = scores.muted;
         merged.muted_extra = scores.muted_extra;
     }
+    if (scores.settings_changed) merged.settings = scores.settings;
     merged.minor = std::max(merged.minor, scores.minor);
 
     if (!write_atomically(scores.directory, path, best_scores_text(merged), error)) {
@@ -545,7 +560,9 @@ bool best_scores_save(BestScores& scores) {
     scores.kept = std::move(merged.kept);
     scores.muted = merged.muted;
     scores.muted_extra = std::move(merged.muted_extra);
+    scores.settings = std::move(merged.settings);
     scores.minor = merged.minor;
+    scores.settings_changed = false;
     scores.changed = false;
     scores.muted_changed = false;
     return true;

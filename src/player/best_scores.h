@@ -18,7 +18,7 @@
 // end of known lines, both kept as they are by this version. A newer major
 // version is not read and its file is never written over.
 constexpr int SCORES_MAJOR = 1;
-constexpr int SCORES_MINOR = 0;
+constexpr int SCORES_MINOR = 1;
 // Name of the file inside the data directory.
 constexpr const char* SCORES_FILE = "scores";
 // A larger file is not taken for a scores file.
@@ -33,6 +33,13 @@ struct BestEntry {
     std::string extra;  // fields a newer version wrote after ours, as read
 };
 
+// A line of the player's settings (settings.h reads them), with its number
+// in the file it was read from (0 for a line made in this run).
+struct SettingLine {
+    int number;
+    std::string text;
+};
+
 struct BestScores {
     std::string directory;  // where the file lives; empty: nowhere to keep it
     std::vector<BestEntry> levels;
@@ -44,6 +51,10 @@ struct BestScores {
     bool changed = false;        // something to save
     bool muted_changed = false;  // the setting was changed since the last save
     bool reported = false;       // a failure to save has been told
+    // The player's settings' lines, in the file's order, as written; changed
+    // in this run since the last save.
+    std::vector<SettingLine> settings;
+    bool settings_changed = false;
 };
 
 // The data directory: VOLLEY_DATA_HOME when set and not empty, else
@@ -74,6 +85,10 @@ bool level_ever_won(const BestScores& scores, const char* level);
 // is a new best: strictly above the earlier best, or above 0 for a level
 // never finished before. Negative scores count as 0. Does not save.
 bool best_scores_record(BestScores& scores, const char* level, int32_t score, bool won);
+
+// Replaces the settings' lines (kept in the next save, over those another
+// game saved meanwhile).
+void best_scores_set_settings(BestScores& scores, const std::vector<SettingLine>& lines);
 
 bool best_scores_muted(const BestScores& scores);
 void best_scores_set_muted(BestScores& scores, bool muted);

@@ -75,6 +75,12 @@ struct Result {
 
 int level_best = HUD_NO_BEST;
 Result result{};
+// The volume is shown for a second after each change, over whatever screen
+// is played.
+constexpr Uint32 VOLUME_SHOWN_MS = 1000;
+constexpr int VOLUME_STEPS = 10;
+int volume_shown = -1;
+Uint32 volume_since = 0;
 int popup_value = 0;
 int popup_left = 0;
 int popup_x = 0;
@@ -154,6 +160,36 @@ void hud_text(SDL_Surface* screen, int x, int y, int w, int h, const char* s, Ui
     }
 }
 
+namespace {
+
+// A row of ten cells, lit up to the volume, on a dark patch in the bottom
+// right corner (above the lock slots, which may run that far).
+void draw_volume(SDL_Surface* screen) {
+    if (volume_shown < 0 || SDL_GetTicks() - volume_since >= VOLUME_SHOWN_MS) return;
+    const int x = 316 - (VOLUME_STEPS * 5 - 1), y = 216;
+    const int label = hud_text_width(3, "VOL");
+    SDL_Rect patch{static_cast<Sint16>(x - label - 7), static_cast<Sint16>(y - 3),
+                   static_cast<Uint16>(label + VOLUME_STEPS * 5 + 9), 13};
+    SDL_FillRect(screen, &patch, SDL_MapRGB(screen->format, 0, 0, 0));
+    text(screen, x - label - 4, y + 1, 3, 5, "VOL", DIM);
+    for (int i = 0; i < VOLUME_STEPS; ++i) {
+        const Colour c = i < volume_shown ? GOAL : DIM;
+        if (i < volume_shown) {
+            SDL_Rect cell{static_cast<Sint16>(x + i * 5), static_cast<Sint16>(y), 4, 7};
+            SDL_FillRect(screen, &cell, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+        } else {
+            stroke(screen, x + i * 5, y + 6, x + i * 5 + 3, y + 6, c);
+        }
+    }
+}
+
+}  // namespace
+
+void hud_volume_changed(int volume) {
+    volume_shown = volume;
+    volume_since = SDL_GetTicks();
+}
+
 void hud_level_begin(int best) {
     level_best = best;
     popup_left = 0;
@@ -169,6 +205,7 @@ void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired) {
     if (screen == nullptr || run.level == nullptr) return;
     if (result.active) {
         draw_result(screen);
+        draw_volume(screen);
         return;
     }
     const Level& level = *run.level;
@@ -208,4 +245,5 @@ void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired) {
         text_centred(screen, popup_x, popup_y - (POPUP_FRAMES - popup_left) / 3, 6, 10, line, GOAL);
         --popup_left;
     }
+    draw_volume(screen);
 }

@@ -22,6 +22,10 @@ void hud_level_begin(int best);
 void hud_result_begin(int score, int required, int best, bool new_best);
 void hud_result_end();
 
+// The volume (0 to 10) was just changed: shown for a second, last over the
+// display.
+void hud_volume_changed(int volume);
+
 // Over the frame being played, after everything else of the frame. fired is
 // the number of sprites this frame's volley destroyed.
 void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired);

@@ -5,6 +5,7 @@
 
 #include "best_scores.h"
 #include "hud.h"
+#include "settings.h"
 
 namespace {
 
@@ -13,7 +14,10 @@ char current[256] = "";
 
 }  // namespace
 
-void records_open() { best_scores_load(scores); }
+void records_open() {
+    best_scores_load(scores);
+    settings_start(scores.settings, scores_path(scores).c_str());
+}
 
 void records_level(const char* path) {
     const char* key = path != nullptr ? level_key(path) : "";
@@ -45,4 +49,9 @@ bool records_toggle_mute() {
     best_scores_set_muted(scores, muted);
     best_scores_save(scores);
     return muted;
+}
+
+void records_keep_settings(const std::vector<SettingLine>& lines) {
+    best_scores_set_settings(scores, lines);
+    best_scores_save(scores);
 }

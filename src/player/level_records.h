@@ -5,7 +5,10 @@
 // best. Also the mute setting, kept with the bests.
 #pragma once
 
-// Reads the player's records (at start-up, before the first level).
+#include <vector>
+
+// Reads the player's records and settings (at start-up, before the first
+// level); a bad settings line is named on standard error.
 void records_open();
 // The level about to be played, by the path it was read from.
 void records_level(const char* path);
@@ -21,3 +24,7 @@ void records_result_done();
 bool records_muted();
 // Switches the mute setting and keeps it for the next run; returns the new one.
 bool records_toggle_mute();
+
+struct SettingLine;
+// Keeps the settings' lines for the next run (saved at once).
+void records_keep_settings(const std::vector<SettingLine>& lines);

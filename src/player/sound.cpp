@@ -56,6 +56,7 @@ struct Pitched {
 struct Sound {
     bool open = false;
     bool muted = false;
+    int volume = 10;   // of 10
     int channels = 0;  // of the device
     bool sixteen_bit = false;
     Mix_Chunk* effects[EFFECTS] = {};
@@ -71,7 +72,7 @@ void play(Mix_Chunk* chunk, int volume = MIX_MAX_VOLUME) {
     // until it is started; when all are busy the sound is dropped.
     const int channel = Mix_GroupAvailable(-1);
     if (channel < 0) return;
-    Mix_Volume(channel, volume);
+    Mix_Volume(channel, volume * sound.volume / 10);
     Mix_PlayChannel(channel, chunk, 0);
 }
 
@@ -224,3 +225,7 @@ bool sound_toggle_mute() {
     sound_set_muted(!sound.muted);
     return sound.muted;
 }
+
+void sound_set_volume(int volume) { sound.volume = std::clamp(volume, 0, 10); }
+
+int sound_volume() { return sound.volume; }

@@ -34,3 +34,8 @@ void sound_set_muted(bool muted);
 bool sound_muted();
 // Returns the new state.
 bool sound_toggle_mute();
+
+// The volume of every sound started from now on, 0 (silent) to 10 (as the
+// files are); besides muting, which it leaves as it is.
+void sound_set_volume(int volume);
+int sound_volume();

@@ -141,13 +141,14 @@ display_taken() {
 }
 
 # A private Xvfb on the first free display of :80 to :89, 24 bits deep (a
-# 16-bit screen gives wrong colours in screenshots). No window manager runs,
-# so keys reach the game only after an explicit focus.
+# 16-bit screen gives wrong colours in screenshots), X_SCREEN in size
+# (640x480 unless set). No window manager runs, so keys reach the game only
+# after an explicit focus.
 start_x() {
     local n
     for n in 80 81 82 83 84 85 86 87 88 89; do
         display_taken "$n" && continue
-        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${X_SCREEN:-640x480}x24" -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         if wait_until 15 x_ready; then
@@ -163,6 +164,14 @@ start_x() {
         XVFB_PID=
     done
     fail "no X server could be started on :80 to :89"
+}
+
+# Ends the X server of start_x (the game must be gone), for another one.
+stop_x() {
+    [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XEV_PID=
+    XVFB_PID=
 }
 
 # ---------------------------------------------------------------------------
