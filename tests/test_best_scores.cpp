@@ -167,6 +167,36 @@ TEST(BestScores, WhatANewerMinorVersionAddedIsKept) {
               "medals a gold\n");
 }
 
+// Files of this major version that the reader must take as they are: every
+// line not understood stays, in its place, and the file is saved again.
+TEST(BestScores, FilesOfThisVersionAreSavedWithEveryLineInPlace) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;  // once a new best of "a" (20, won) is saved
+    };
+    const Case cases[] = {
+        {"the same unknown line twice, around the setting",
+         "volley scores 1.2\nnote a\nmuted 0\nnote a\nlevel a 10 0\nnote b\nlevel b 3 1\n",
+         "volley scores 1.2\nnote a\nmuted 0\nnote a\nlevel a 20 1\nnote b\nlevel b 3 1\n"},
+        {"a field after the version", "volley scores 1.3 utf8\nmuted 1\nlevel a 10 0\n",
+         "volley scores 1.3 utf8\nmuted 1\nlevel a 20 1\n"},
+        {"blank lines before the version line (saved as this version, 1.1)",
+         "\n \r\nvolley scores 1.0\nmuted 0\nlevel a 10 0\n", "volley scores 1.1\nmuted 0\nlevel a 20 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        write_file(tmp.path / "scores", c.before);
+        BestScores s;
+        EXPECT_EQ(stderr_of([&] { best_scores_load(s, tmp.path.string()); }), "");
+        EXPECT_EQ(best_score(s, "a"), 10);
+        EXPECT_TRUE(best_scores_record(s, "a", 20, true));
+        EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); }), "");
+        EXPECT_EQ(read_file(tmp.path / "scores"), c.after);
+    }
+}
+
 TEST(BestScores, DamagedLinesAreToldOnceAndKept) {
     TempDir tmp;
     const std::vector<std::string> bad = {

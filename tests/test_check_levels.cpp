@@ -169,6 +169,48 @@ TEST(CheckLevels, LevelListNamesLevelsBesideIt) {
     EXPECT_EQ(run.output.find(":2:"), std::string::npos) << "the level that exists is fine\n" << run.output;
 }
 
+// A level in a sub-directory of a data directory names its sprite from the
+// data directory: the game finds it when the level comes from a campaign
+// there (and the checker too), but not when the level is played alone.
+TEST(CheckLevels, SpritesAreLookedForFromTheLevelsDataDirectory) {
+    const std::string level = fixture("data_dir/sub/level_deep");
+    const std::string clean = level + ": reachable 13, required 13, 0 problem(s)\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string output;  // all of it
+    };
+    const Case cases[] = {
+        {"through its campaign",
+         {fixture("data_dir/campaign_deep")},
+         0,
+         fixture("data_dir/campaign_deep") + ": level list of 1 level(s), 0 problem(s)\n" + clean},
+        {"named beside its campaign, checked once",
+         {level, fixture("data_dir/campaign_deep")},
+         0,
+         clean + fixture("data_dir/campaign_deep") + ": level list of 1 level(s), 0 problem(s)\n"},
+        {"alone with --data", {"--data", fixture("data_dir"), level}, 0, clean},
+        {"alone with --data DIR/", {level, "--data", fixture("data_dir/")}, 0, clean},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CheckerRun run = run_checker(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, c.output);
+    }
+
+    // Alone, as "volley -l" plays it: the sprite file is not found.
+    const CheckerRun run = run_checker({level});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(level + ":8: the game's reader says: Failed to open file: shapes/drone"),
+              std::string::npos)
+        << run.output;
+
+    EXPECT_EQ(run_checker({"--data"}).status, 2);
+    EXPECT_EQ(run_checker({"--data", fixture("no_such_dir"), level}).status, 2);
+}
+
 TEST(CheckLevels, SeveralFilesAndUsage) {
     CheckerRun run = run_checker({fixture("groups"), fixture("never_shown"), fixture("no_such_file")});
     EXPECT_EQ(run.status, 1);

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +14,8 @@
 
 #include "console/config.h"
 #include "console/level.h"
+#include "console/text.h"
+#include "desktop/data_paths.h"
 #include "support.h"
 #include "support/line_watch.h"
 
@@ -781,3 +786,77 @@ TEST(ConfigLevelList, AtMost32Names) {
 }
 
 }  // namespace
+
+// What is not a regular file is refused by every reader as a file that does
+// not open: a directory would read as an empty file, a named pipe would wait
+// for a writer that never comes. A link to a regular file still reads.
+TEST(ConfigReaders, OnlyRegularFilesOpen) {
+    TempDir tmp;
+    const std::string dir = tmp.prefix() + "dir";
+    const std::string pipe = tmp.prefix() + "pipe";
+    const std::string link_to_dir = tmp.prefix() + "link_to_dir";
+    const std::string link_to_file = tmp.prefix() + "link_to_file";
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/a"));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(dir, link_to_dir);
+    std::filesystem::create_symlink(std::filesystem::absolute(fixture("tri.fig")), link_to_file);
+    alarm(20);  // a reader that waits on the pipe fails the suite instead of hanging it
+
+    struct Reader {
+        const char* name;
+        std::function<int(const std::string&)> read;
+    };
+    const Reader readers[] = {
+        {"figure",
+         [](const std::string& p) {
+             Sprite s;
+             init_empty_sprite(s);
+             const int r = read_sprite(p.c_str(), s);
+             free_sprite(s);
+             return r;
+         }},
+        {"level",
+         [](const std::string& p) {
+             Level level{};
+             const int r = read_level(p.c_str(), level);
+             free_level(level);
+             return r;
+         }},
+        {"level list",
+         [](const std::string& p) {
+             LevelNames table;
+             int32_t count = -1;
+             const int r = read_level_list(p.c_str(), table, count);
+             EXPECT_EQ(count, 0);
+             return r;
+         }},
+    };
+    for (const Reader& reader : readers) {
+        for (const std::string& path : {dir, pipe, link_to_dir}) {
+            SCOPED_TRACE(std::string(reader.name) + " " + path);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(reader.read(path), -1);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file: " + path + "\n");
+        }
+    }
+    Sprite linked;
+    init_empty_sprite(linked);
+    EXPECT_EQ(read_sprite(link_to_file.c_str(), linked), 0);
+    const Frame* frame = current_frame(linked);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GT(frame->nlines, 0);
+    free_sprite(linked);
+
+    // The alphabet's first glyph is a directory.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_alphabet((tmp.prefix() + "dir/").c_str()), -1);
+    free_alphabet();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file: " + dir + "/a\n");
+
+    // A sprite file a level names is not looked for in a pipe: it is passed
+    // over for the next place, and the name as written is what fails.
+    const LevelPlaces places{tmp.prefix(), ""};
+    EXPECT_EQ(find_level_file(places, "pipe"), "pipe");
+    EXPECT_EQ(find_level_file(places, "dir"), "dir");
+    alarm(0);
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The renderer chosen where the user has not chosen one.
+// The renderer chosen where the user has not chosen one, and the video
+// drivers that show nothing.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -26,6 +27,24 @@ TEST(Presentation, SoftwareOnlyForAnUnscaledWindow) {
             EXPECT_EQ(got, nullptr);
         else
             EXPECT_STREQ(got, c.expected);
+    }
+}
+
+// A driver that shows nothing is no display, unless the player asked for one.
+TEST(Presentation, UnseenDriversCountOnlyWhenNotAskedFor) {
+    struct Case {
+        const char* driver;
+        const char* requested;
+        bool unseen;
+    };
+    const Case cases[] = {
+        {"offscreen", nullptr, true}, {"offscreen", "", true},       {"dummy", nullptr, true},
+        {"Offscreen", nullptr, true}, {"offscreen", "dummy", false}, {"dummy", "dummy", false},
+        {"x11", nullptr, false},      {"wayland", nullptr, false},   {"kmsdrm", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.driver << " " << (c.requested ? c.requested : "(unset)"));
+        EXPECT_EQ(video_driver_unseen(c.driver, c.requested), c.unseen);
     }
 }
 

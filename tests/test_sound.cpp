@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <SDL.h>
@@ -252,6 +254,27 @@ TEST_F(SoundTrouble, NoDeviceOrNoDirectoryIsOneLineAndSilence) {
         EXPECT_TRUE(sound_toggle_mute()) << "the flag works without a device";
         EXPECT_FALSE(sound_toggle_mute());
     }
+}
+
+// A named pipe or a directory in a sound's place is a file that does not
+// open: the start is not held up waiting for a writer.
+TEST_F(SoundTrouble, WhatIsNotAFileIsASoundThatDoesNotOpen) {
+    TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(SOUNDS))
+        std::filesystem::copy_file(entry.path(), dir.path / entry.path().filename());
+    std::filesystem::remove(dir.path / "lock.wav");
+    ASSERT_EQ(mkfifo((dir.path / "lock.wav").c_str(), 0600), 0);
+    std::filesystem::remove(dir.path / "won.wav");
+    std::filesystem::create_directory(dir.path / "won.wav");
+
+    alarm(20);  // a load that waits on the pipe fails the suite instead of hanging it
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(sound_open(dir.prefix().c_str()));
+    const std::vector<std::string> said = lines(testing::internal::GetCapturedStderr());
+    alarm(0);
+    SDL_PauseAudio(1);
+    EXPECT_EQ(said, (std::vector<std::string>{"Failed to open sound file: " + dir.prefix() + "lock.wav",
+                                              "Failed to open sound file: " + dir.prefix() + "won.wav"}));
 }
 
 TEST_F(SoundTrouble, MissingAndBrokenFilesSilenceOnlyThemselves) {

@@ -2,11 +2,17 @@
 // check_levels: finds what the game would otherwise do silently wrong with a
 // level file, and what score a perfect player could reach in it.
 //
-// Usage: check_levels FILE...
+// Usage: check_levels [--data DIR] FILE...
 //   Level files (and the result levels "sucess" and "failure") are read with
 //   the game's own reader and played frame by frame without a player; files
-//   whose name begins with "campaign_" are checked as level lists. The
-//   sprite files a level names are checked too.
+//   whose name begins with "campaign_" are checked as level lists, and with
+//   them each level they list that is not named on the command line. The
+//   sprite files a level names are checked too, looked for as the game looks
+//   for them: from the working directory, then from the level's data
+//   directory, then from the level's own directory. A level's data directory
+//   is that of the campaign listing it (the first such campaign on the
+//   command line); for a level no campaign there lists, the one --data
+//   names, or none (as "volley -l" plays it).
 //   Prints "FILE:LINE: message" per problem and one summary line per file;
 //   exit status 1 when any problem was found, 2 on a usage error.
 //
@@ -51,6 +57,7 @@
 #include <vector>
 
 #include "console/config.h"
+#include "console/data_file.h"
 #include "console/level.h"
 #include "console/matrix.h"
 #include "console/sprites.h"
@@ -907,13 +914,16 @@ void check_settings(const Level& level, const LevelMap& map, Report& report) {
         report.add(setting_line(map, "last frame"), "last frame 0: the level ends before its first frame");
 }
 
-void check_sprite_files(const char* path, const LevelMap& map, const Level& level, Report& report) {
-    const LevelPlaces places = level_places(path, nullptr);
+bool opens(const char* path) {
+    const int fd = open_data_file_descriptor(path);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+void check_sprite_files(const LevelPlaces& places, const LevelMap& map, const Level& level, Report& report) {
     for (const SpriteLine& s : map.sprite_lines) {
         if (s.first >= level.nsprites) continue;
-        FILE* file = std::fopen(find_level_file(places, s.file.c_str()).c_str(), "r");
-        if (!file) continue;  // the reader has said so
-        std::fclose(file);
+        if (!opens(find_level_file(places, s.file.c_str()).c_str())) continue;  // the reader has said so
         const Frame* frame = current_frame(level.sprites[s.first]);
         if (!frame || frame->nlines == 0)
             report.add(s.line, format("sprite file %s has no lines: its sprites draw nothing", s.file.c_str()));
@@ -927,8 +937,8 @@ std::string explained(const std::string& message) {
         const char* consequence;
     } notes[] = {
         {"Failed to open file: ",
-         "a sprite file is looked for from the working directory and beside the level; "
-         "its sprites draw nothing"},
+         "a sprite file is looked for from the working directory, the level's data directory and beside the "
+         "level; its sprites draw nothing"},
         {"Invalid sprite count in line: ", "the game skips the line"},
         {"Bad Transform: ", "the rest of this transform block is lost"},
         {"Error reading transforms:", "the list ends here"},
@@ -976,16 +986,31 @@ int print_report(const char* path, Report& report) {
     return report.problems.empty() ? 0 : 1;
 }
 
-bool opens(const char* path) {
-    FILE* file = std::fopen(path, "r");
-    if (file) std::fclose(file);
-    return file != nullptr;
-}
-
 bool is_level_list(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     return base.rfind("campaign_", 0) == 0;
+}
+
+// Everything up to and including the last '/'; empty for a bare name.
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The paths of the levels a list names, as the game builds them; the list is
+// read with the game's reader, whose messages are reported by the list's own
+// check.
+std::vector<std::string> listed_levels(const char* path) {
+    Watch watch;
+    LevelNames table;
+    int32_t count = 0;
+    int result = -1;
+    std::vector<std::string> levels;
+    if (!opens(path) || !read_watched(watch, result, [&] { return read_level_list(path, table, count); }))
+        return levels;
+    for (int32_t k = 0; k < count; ++k) levels.push_back(directory_of(path) + table[k]);
+    return levels;
 }
 
 int check_level_list(const char* path) {
@@ -1006,9 +1031,7 @@ int check_level_list(const char* path) {
     report_messages(watch, {{list_id, ""}}, report);
     const std::vector<SourceLine> lines = lines_of(watch, watch.events.empty() ? nullptr : watch.events.front().stream);
 
-    std::string prefix(path);
-    const size_t slash = prefix.find_last_of('/');
-    prefix = slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
+    const std::string prefix = directory_of(path);
     for (int32_t k = 0; k < count; ++k) {
         const std::string level = prefix + table[k];
         if (!opens(level.c_str()))
@@ -1021,7 +1044,9 @@ int check_level_list(const char* path) {
     return status;
 }
 
-int check_level(const char* path) {
+// data_prefix: the data directory the level is read from (with its slash),
+// or null.
+int check_level(const char* path, const char* data_prefix) {
     FileId level_id;
     if (!opens(path) || !id_of(path, level_id)) {
         std::printf("%s: does not open\n", path);
@@ -1031,7 +1056,7 @@ int check_level(const char* path) {
     Watch watch;
     Level level{};
     int result = -1;
-    if (!read_watched(watch, result, [&] { return read_level(path, level); })) {
+    if (!read_watched(watch, result, [&] { return read_level(path, level, data_prefix); })) {
         std::printf("%s: cannot catch what the game's reader prints\n", path);
         return 1;
     }
@@ -1040,10 +1065,11 @@ int check_level(const char* path) {
     const LevelMap map = walk_level(lines_of(watch, stream), {}, report);
     check_setting_numbers(map, report);
 
+    const LevelPlaces places = level_places(path, data_prefix);
     std::map<FileId, std::string> names{{level_id, ""}};
     for (const SpriteLine& s : map.sprite_lines) {
         FileId id;
-        if (id_of(s.file, id)) names.emplace(id, s.file);
+        if (id_of(find_level_file(places, s.file.c_str()), id)) names.emplace(id, s.file);
     }
     for (const auto& [id, lines] : nested_readings(watch, stream)) {
         const auto name = names.find(id);
@@ -1057,10 +1083,10 @@ int check_level(const char* path) {
         for (const Event& e : watch.events)
             if (e.stream == stream) line = e.line.number;
         report.add(line, "the game cannot read this level: it is not played");
-        check_sprite_files(path, map, level, report);
+        check_sprite_files(places, map, level, report);
     } else {
         check_settings(level, map, report);
-        check_sprite_files(path, map, level, report);
+        check_sprite_files(places, map, level, report);
         outcome = play_schedule(level, map, report);
         if (level.score > outcome.reachable)
             report.add(setting_line(map, "score"),
@@ -1076,16 +1102,63 @@ int check_level(const char* path) {
     return status;
 }
 
+int usage() {
+    std::printf("usage: check_levels [--data DIR] FILE...\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::printf("usage: check_levels FILE...\n");
-        return 2;
-    }
-    int status = 0;
+    std::vector<const char*> files;
+    std::string data;  // --data, with its slash
     for (int i = 1; i < argc; ++i) {
-        const int result = is_level_list(argv[i]) ? check_level_list(argv[i]) : check_level(argv[i]);
+        if (std::strcmp(argv[i], "--data") != 0) {
+            files.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 == argc) return usage();
+        data = argv[++i];
+        if (!names_directory(data)) {
+            std::printf("check_levels: --data %s: not a directory\n", data.c_str());
+            return 2;
+        }
+        if (data.back() != '/') data += '/';
+    }
+    if (files.empty()) return usage();
+
+    // A level a campaign lists is read from the campaign's data directory,
+    // as the game reads it; the first campaign on the command line wins.
+    std::map<FileId, std::string> campaign_dir;
+    std::set<FileId> named;
+    for (const char* file : files) {
+        FileId id;
+        if (!is_level_list(file)) {
+            if (id_of(file, id)) named.insert(id);
+            continue;
+        }
+        for (const std::string& level : listed_levels(file))
+            if (id_of(level, id)) campaign_dir.emplace(id, directory_of(file));
+    }
+
+    int status = 0;
+    std::set<std::pair<FileId, std::string>> checked;
+    for (const char* file : files) {
+        FileId id;
+        int result = 0;
+        if (is_level_list(file)) {
+            result = check_level_list(file);
+            // The levels it lists that the command line does not name.
+            const std::string dir = directory_of(file);
+            for (const std::string& level : listed_levels(file)) {
+                if (!id_of(level, id) || named.count(id) || !checked.insert({id, dir}).second) continue;
+                if (check_level(level.c_str(), dir.c_str()) != 0) result = 1;
+            }
+        } else {
+            const bool listed = id_of(file, id) && campaign_dir.count(id);
+            const std::string dir = listed ? campaign_dir[id] : data;
+            result = check_level(file, dir.empty() ? nullptr : dir.c_str());
+        }
         if (result != 0) status = 1;
     }
     return status;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data_file.h"
 #include "desktop/data_paths.h"
 #include "figures.h"
 #include "matrix.h"
@@ -289,7 +290,7 @@ int parse_figure(Figure& figure, FILE* file) {
 }
 
 int read_sprite(const char* path, Sprite& sprite) {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = open_data_file(path);
     if (!file) {
         std::printf("Failed to open file: %s\n", path);
         return -1;
@@ -522,7 +523,7 @@ int parse_changes(Level& level, FILE* file) {
 void level_post_process(Level& level) { post_process(level); }
 
 int read_level(const char* path, Level& level, const char* data_prefix) {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = open_data_file(path);
     if (!file) {
         std::printf("Failed to open file: %s\n", path);
         return -1;
@@ -550,7 +551,7 @@ int read_level(const char* path, Level& level, const char* data_prefix) {
 
 int read_level_list(const char* path, LevelNames& table, int32_t& count) {
     count = 0;
-    FILE* file = std::fopen(path, "r");
+    FILE* file = open_data_file(path);
     if (!file) {
         std::printf("Failed to open file: %s\n", path);
         return -1;

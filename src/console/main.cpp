@@ -106,6 +106,14 @@ SDL_Surface* make_sdl_surface(int width, int height) {
         std::exit(1);
     }
     std::atexit(SDL_Quit);
+    // Where no display can be opened SDL falls back to a driver that shows
+    // nothing: the game would play unseen and save results nobody saw.
+    if (const char* driver = unseen_video_driver()) {
+        std::fprintf(stderr,
+                     "Couldn't set %dx%d video mode: no display (SDL could only start its \"%s\" video driver)\n",
+                     width, height, driver);
+        std::exit(1);
+    }
     // The window's scale is read when the mode is set; the renderer follows it.
     choose_window_scale(current_settings().scale);
     choose_presentation();
@@ -214,7 +222,12 @@ int run_main(int argc, char** argv) {
         replay_set_mode("-m");
         // Without a prefix: the installed data, or the repository's from a build tree.
         const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
-        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
+        if (!open_alphabet(prefix.c_str())) {
+            // The reader names the first glyph's file, the prefix glued to it.
+            if (!names_directory(prefix))
+                std::fprintf(stderr, "volley: the data directory %s does not exist\n", prefix.c_str());
+            return USAGE_STATUS;
+        }
         SDL_Surface* screen = make_sdl_surface(320, 240);
         open_sound(prefix.c_str());
         menu(screen, prefix.c_str());

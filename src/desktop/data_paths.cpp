@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/data_file.h"
+
 // Set by the build: the installed data directory, the way from the installed
 // program's directory to it, the build tree the program is made in and the
 // repository's data directory. A build without them knows only the first.
@@ -35,14 +37,12 @@ bool is_directory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Opens for reading and is not a directory (which fopen would also open).
+// Opens as the readers open a data file.
 bool opens_as_file(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return false;
-    struct stat st;
-    const bool ok = fstat(fileno(file), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(file);
-    return ok;
+    const int fd = open_data_file_descriptor(path.c_str());
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 std::string resolved(const std::string& path) {
@@ -88,6 +88,8 @@ std::string default_data_dir() {
     }
     return with_slash(VOLLEY_INSTALL_DATA_DIR);
 }
+
+bool names_directory(const std::string& path) { return is_directory(path); }
 
 std::string data_prefix(const char* prefix) {
     std::string text(prefix);

@@ -20,6 +20,9 @@ std::string default_data_dir();
 // "fonts/thin_", a name that does not exist) is kept as it is.
 std::string data_prefix(const char* prefix);
 
+// Whether the path names an existing directory (links followed).
+bool names_directory(const std::string& path);
+
 // The places a file named inside a level file is looked for, in this order:
 // the working directory (the name as written), the data directory the level
 // was found in, and the level file's own directory. Directories end with '/';

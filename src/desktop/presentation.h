@@ -13,3 +13,13 @@ const char* default_render_driver(const char* window_scaling);
 // Before SDL_Init: sets SDL_RENDER_DRIVER to that default unless the user
 // has set it.
 void choose_presentation();
+
+// Whether a video driver SDL started (its name) is one that shows nothing on
+// any screen while the player did not ask for one (requested: the value of
+// SDL_VIDEODRIVER, null when unset). SDL falls back to such a driver when
+// no display can be opened; the tests ask for "dummy" themselves.
+bool video_driver_unseen(const char* driver, const char* requested);
+
+// After SDL_Init: the name of the driver SDL started when it is such a
+// driver, null when the game can be seen.
+const char* unseen_video_driver();

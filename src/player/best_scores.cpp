@@ -13,6 +13,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+
+#include "console/data_file.h"
 
 #include "settings.h"
 
@@ -125,7 +128,8 @@ void merge_entry(std::vector<BestEntry>& levels, const BestEntry& entry) {
     if (e->extra.empty()) e->extra = entry.extra;
 }
 
-void keep_line(std::vector<std::string>& kept, const std::string& line) {
+// A line of another run's record that the file no longer holds.
+void keep_missing(std::vector<KeptLine>& kept, const KeptLine& line) {
     if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(line);
 }
 
@@ -133,7 +137,8 @@ enum class LineKind { KNOWN, UNKNOWN, BAD };
 
 // One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]",
 // or a settings line, kept whole for the settings to judge.
-LineKind parse_line(BestScores& scores, const char* start, const char* end, int number) {
+// level: the name of a level line understood.
+LineKind parse_line(BestScores& scores, const char* start, const char* end, int number, std::string& level) {
     if (is_settings_line(start, end)) {
         scores.settings.push_back(SettingLine{number, std::string(start, static_cast<std::size_t>(end - start))});
         return LineKind::KNOWN;
@@ -148,6 +153,7 @@ LineKind parse_line(BestScores& scores, const char* start, const char* end, int 
             return LineKind::BAD;
         entry.best = static_cast<int32_t>(best);
         entry.extra = rest(c);
+        level = entry.level;
         merge_entry(scores.levels, entry);
         return LineKind::KNOWN;
     }
@@ -161,12 +167,13 @@ LineKind parse_line(BestScores& scores, const char* start, const char* end, int 
     return LineKind::UNKNOWN;
 }
 
-// "volley scores MAJOR.MINOR"
-bool parse_header(const char* start, const char* end, int& major, int& minor) {
+// "volley scores MAJOR.MINOR [more]"
+bool parse_header(const char* start, const char* end, int& major, int& minor, std::string& extra) {
     const std::size_t n = std::strlen(HEADER);
     if (static_cast<std::size_t>(end - start) <= n || std::strncmp(start, HEADER, n) != 0) return false;
-    std::string_view version(start + n, static_cast<std::size_t>(end - start) - n);
-    while (!version.empty() && blank(version.back())) version.remove_suffix(1);
+    Cursor c{start + n, end};
+    const std::string_view version = next_field(c);
+    extra = rest(c);
     const std::size_t dot = version.find('.');
     int64_t a = 0, b = 0;
     if (dot == std::string_view::npos || !parse_count(version.substr(0, dot), 9999, a) ||
@@ -193,8 +200,8 @@ enum class FileState { MISSING, READ, UNREADABLE, TOO_LARGE };
 FileState read_whole(const std::string& path, std::string& text, int& error) {
     text.clear();
     error = 0;
-    // Not blocking on a pipe left in its place; a regular file reads as usual.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A directory, pipe or device in its place is refused, never read.
+    const int fd = open_data_file_descriptor(path.c_str());
     if (fd < 0) {
         error = errno;
         // A directory on the way that is missing or is a file: nothing
@@ -205,9 +212,6 @@ FileState read_whole(const std::string& path, std::string& text, int& error) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         error = errno;
-        state = FileState::UNREADABLE;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         state = FileState::UNREADABLE;
     } else if (static_cast<uint64_t>(st.st_size) > SCORES_MAX_BYTES) {
         state = FileState::TOO_LARGE;
@@ -377,6 +381,7 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
     int number = 0;
     bool header_seen = false;
     bool any_line = false;
+    KeptLine place{{}, KeptPlace::TOP, {}};  // where a line not understood goes back
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* line_end = nl ? nl : end;
@@ -388,11 +393,14 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
         ++number;
 
         Cursor probe{start, content_end};
-        if (next_field(probe).empty()) continue;  // blank line
+        const std::string_view keyword = next_field(probe);
+        if (keyword.empty()) continue;  // blank line
+        const bool first_line = !any_line;
         any_line = true;
-        if (!header_seen && number == 1) {
+        if (first_line) {
             int major = 0, minor = 0;
-            if (parse_header(start, content_end, major, minor) && major >= SCORES_MAJOR) {
+            std::string extra;
+            if (parse_header(start, content_end, major, minor, extra) && major >= SCORES_MAJOR) {
                 header_seen = true;
                 result.major = major;
                 result.minor = minor;
@@ -401,13 +409,19 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
                     return result;
                 }
                 scores.minor = std::max(scores.minor, minor);
+                if (scores.version_extra.empty()) scores.version_extra = extra;
                 continue;
             }
             result.status = ScoresText::NOT_SCORES;
         }
-        const LineKind kind = parse_line(scores, start, content_end, number);
-        if (kind == LineKind::KNOWN) continue;
-        keep_line(scores.kept, raw);
+        std::string level;
+        const LineKind kind = parse_line(scores, start, content_end, number, level);
+        if (kind == LineKind::KNOWN) {
+            // Settings lines are written right after the mute setting.
+            place = keyword == "level" ? KeptLine{{}, KeptPlace::LEVEL, level} : KeptLine{{}, KeptPlace::MUTED, {}};
+            continue;
+        }
+        scores.kept.push_back({raw, place.after, place.level});
         // Lines a newer minor version added are expected; any other line
         // this version should have understood is counted as bad.
         if (kind == LineKind::BAD || !header_seen || result.minor <= SCORES_MINOR) {
@@ -424,12 +438,31 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
 std::string best_scores_text(const BestScores& scores) {
     char number[48];
     std::string out = HEADER;
-    std::snprintf(number, sizeof number, "%d.%d\n", SCORES_MAJOR, scores.minor);
+    std::snprintf(number, sizeof number, "%d.%d", SCORES_MAJOR, scores.minor);
     out += number;
+    if (!scores.version_extra.empty()) out += " " + scores.version_extra;
+    out += '\n';
+
+    // Each line not understood goes back after the line it followed; one
+    // whose level is not in the record any more, at the end.
+    std::vector<bool> written(scores.kept.size(), false);
+    std::unordered_map<std::string, std::vector<std::size_t>> after_level;
+    for (std::size_t i = 0; i < scores.kept.size(); ++i)
+        if (scores.kept[i].after == KeptPlace::LEVEL) after_level[scores.kept[i].level].push_back(i);
+    auto write_kept = [&](KeptPlace place) {
+        for (std::size_t i = 0; i < scores.kept.size(); ++i)
+            if (scores.kept[i].after == place) {
+                out += scores.kept[i].text + "\n";
+                written[i] = true;
+            }
+    };
+
+    write_kept(KeptPlace::TOP);
     out += scores.muted ? "muted 1" : "muted 0";
     if (!scores.muted_extra.empty()) out += " " + scores.muted_extra;
     out += '\n';
     for (const SettingLine& line : scores.settings) out += line.text + "\n";
+    write_kept(KeptPlace::MUTED);
     for (const BestEntry& e : scores.levels) {
         out += "level ";
         append_name(out, e.level);
@@ -437,8 +470,16 @@ std::string best_scores_text(const BestScores& scores) {
         out += number;
         if (!e.extra.empty()) out += " " + e.extra;
         out += '\n';
+        const auto kept = after_level.find(e.level);
+        if (kept == after_level.end()) continue;
+        for (const std::size_t i : kept->second) {
+            if (written[i]) continue;
+            out += scores.kept[i].text + "\n";
+            written[i] = true;
+        }
     }
-    for (const std::string& line : scores.kept) out += line + "\n";
+    for (std::size_t i = 0; i < scores.kept.size(); ++i)
+        if (!written[i]) out += scores.kept[i].text + "\n";
     return out;
 }
 
@@ -544,7 +585,8 @@ bool best_scores_save(BestScores& scores) {
         return false;
     }
     for (const BestEntry& e : scores.levels) merge_entry(merged.levels, e);
-    for (const std::string& line : scores.kept) keep_line(merged.kept, line);
+    for (const KeptLine& line : scores.kept) keep_missing(merged.kept, line);
+    if (merged.version_extra.empty()) merged.version_extra = scores.version_extra;
     if (scores.muted_changed) {
         merged.muted = scores.muted;
         merged.muted_extra = scores.muted_extra;
@@ -561,6 +603,7 @@ bool best_scores_save(BestScores& scores) {
     scores.muted = merged.muted;
     scores.muted_extra = std::move(merged.muted_extra);
     scores.settings = std::move(merged.settings);
+    scores.version_extra = std::move(merged.version_extra);
     scores.minor = merged.minor;
     scores.settings_changed = false;
     scores.changed = false;

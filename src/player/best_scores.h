@@ -40,12 +40,24 @@ struct SettingLine {
     std::string text;
 };
 
+// A line not understood, written back as read after the known line it
+// followed (a level's line, the mute setting or the version line), so that
+// what a newer version wrote stays where it put it.
+enum class KeptPlace { TOP, MUTED, LEVEL };
+struct KeptLine {
+    std::string text;
+    KeptPlace after;
+    std::string level;  // the level whose line it followed, for LEVEL
+    bool operator==(const KeptLine&) const = default;
+};
+
 struct BestScores {
     std::string directory;  // where the file lives; empty: nowhere to keep it
     std::vector<BestEntry> levels;
-    std::vector<std::string> kept;  // lines not understood, written back as read
+    std::vector<KeptLine> kept;  // in the order read, every one of them
     bool muted = false;
     std::string muted_extra;
+    std::string version_extra;   // fields a newer version wrote after the version
     int minor = SCORES_MINOR;    // the highest minor version the file had
     bool read_only = false;      // the file on disk is not to be written over
     bool changed = false;        // something to save

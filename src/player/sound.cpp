@@ -15,10 +15,13 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include "console/data_file.h"
 
 namespace {
 
@@ -124,7 +127,10 @@ void free_pitched(Pitched& p) {
 
 Mix_Chunk* load_effect(const std::string& dir, const char* name) {
     const std::string path = dir + name + ".wav";
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    // A pipe in a sound's place would block the start; a directory is no sound.
+    const int probe = open_data_file_descriptor(path.c_str());
+    if (probe >= 0) close(probe);
+    SDL_RWops* file = probe >= 0 ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
     if (file == nullptr) {
         std::fprintf(stderr, "Failed to open sound file: %s\n", path.c_str());
         return nullptr;

@@ -55,11 +55,31 @@ expect_run 2 $'Failed to open file: nosuchfile\n' -s nosuchfile
 expect_run 2 $'Failed to open file: nosuchlevel\n' -l nosuchlevel
 expect_run 2 $'Failed to open file: nosuchdir/a\n' -t nosuchdir/ hello
 expect_run 2 $'Failed to open file: nosuchdir/a\n' -m nosuchdir/
+check "-m nosuchdir/ says the directory does not exist" grep -qxF "volley: the data directory nosuchdir/ does not exist" "$GAME_ERR"
+expect_run 2 $'Failed to open file: nosuchdira\n' -m nosuchdir
+check "-m nosuchdir says the directory does not exist" grep -qxF "volley: the data directory nosuchdir does not exist" "$GAME_ERR"
 expect_run 2 $'Failed to open file: nosuchlist\n' -i ./ nosuchlist
 # Without a prefix, "-m" takes the data directory that VOLLEY_DATA_DIR names.
 HEADLESS+=(VOLLEY_DATA_DIR=nosuchdir)
 expect_run 2 $'Failed to open file: nosuchdir/a\n' -m
 unset 'HEADLESS[-1]'
+
+# A directory or a named pipe where a data file should be: each reader
+# refuses it as a file that cannot be opened (a directory would read as an
+# empty file, a pipe would block the game), and nothing is saved.
+mkdir -p "$DATA/adir/a"
+rm -f "$DATA/apipe"
+mkfifo "$DATA/apipe"
+HEADLESS+=("VOLLEY_DATA_HOME=$ART/refused_home")
+expect_run 2 $'Failed to open file: adir\n' -l adir
+expect_run 2 $'Failed to open file: apipe\n' -l apipe
+expect_run 2 $'Failed to open file: adir\n' -s adir
+expect_run 2 $'Failed to open file: apipe\n' -s apipe
+expect_run 2 $'Failed to open file: adir\n' -i adir
+expect_run 2 $'Failed to open file: apipe\n' -i ./ apipe
+expect_run 2 $'Failed to open file: adir/a\n' -t adir/ abc
+unset 'HEADLESS[-1]'
+check "nothing saved by the refused runs" [ ! -e "$ART/refused_home/scores" ]
 
 # Malformed level files that the reader refuses: the message and status 2.
 expect_run 2 $'Expected "sprite" found "sprit "\n' -l "$BAD/level_bad_keyword"
