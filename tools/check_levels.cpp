@@ -57,7 +57,7 @@
 #include <vector>
 
 #include "console/config.h"
-#include "console/data_file.h"
+#include "desktop/data_file.h"
 #include "console/level.h"
 #include "console/matrix.h"
 #include "console/sprites.h"

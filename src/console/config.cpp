@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data_file.h"
+#include "desktop/data_file.h"
 #include "desktop/data_paths.h"
 #include "figures.h"
 #include "matrix.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/data_file.h"
+#include "desktop/data_file.h"
 
 // Set by the build: the installed data directory, the way from the installed
 // program's directory to it, the build tree the program is made in and the

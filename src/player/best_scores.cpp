@@ -15,8 +15,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include "console/data_file.h"
-
+#include "desktop/data_file.h"
 #include "settings.h"
 
 namespace {
@@ -255,76 +254,6 @@ std::string refusal(FileState state, int error, const ScoresParse& parse) {
     }
     if (parse.status == ScoresText::NOT_SCORES) return "is not a scores file (no \"volley scores\" first line)";
     return {};
-}
-
-bool make_directories(const std::string& directory, int& error) {
-    std::string partial;
-    std::size_t from = 0;
-    while (from <= directory.size()) {
-        std::size_t slash = directory.find('/', from);
-        if (slash == std::string::npos) slash = directory.size();
-        partial = directory.substr(0, slash);
-        from = slash + 1;
-        if (partial.empty() || partial.back() == '/') continue;
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = errno;
-            return false;
-        }
-    }
-    struct stat st {};
-    if (stat(directory.c_str(), &st) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A temporary file beside the target, flushed to the disk, then renamed
-// over it: the old file stays whole until the new one is complete. The
-// directory exists.
-bool write_atomically(const std::string& directory, const std::string& path, const std::string& text, int& error) {
-    std::string temporary = join(directory, SCORES_FILE) + ".new-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    bool ok = write_all(fd, text) && fsync(fd) == 0;
-    if (!ok) error = errno;
-    if (close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the directory.
-    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
 }
 
 // Held while a save reads, merges and renames, so that two games saving at
@@ -594,7 +523,7 @@ bool best_scores_save(BestScores& scores) {
     if (scores.settings_changed) merged.settings = scores.settings;
     merged.minor = std::max(merged.minor, scores.minor);
 
-    if (!write_atomically(scores.directory, path, best_scores_text(merged), error)) {
+    if (!write_file_atomically(scores.directory, path, best_scores_text(merged), error)) {
         report_once(scores, "cannot write " + path + " (" + std::strerror(error) + ")");
         return false;
     }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "best_scores.h"
+#include "desktop/data_file.h"
 
 #ifndef VOLLEY_VERSION
 #define VOLLEY_VERSION "unknown"
@@ -266,42 +267,6 @@ std::string join(const std::string& directory, const std::string& name) {
     return directory + "/" + name;
 }
 
-bool make_directories(const std::string& directory, int& error) {
-    std::size_t from = 0;
-    while (from <= directory.size()) {
-        std::size_t slash = directory.find('/', from);
-        if (slash == std::string::npos) slash = directory.size();
-        const std::string partial = directory.substr(0, slash);
-        from = slash + 1;
-        if (partial.empty()) continue;
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = errno;
-            return false;
-        }
-    }
-    struct stat st {};
-    if (stat(directory.c_str(), &st) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* replay_control_name(int control) {
@@ -353,24 +318,16 @@ std::string replay_text(const Replay& r) {
 
 bool replay_open(ReplaySource& source, const char* path, std::string& error) {
     source = ReplaySource{};
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_data_file_descriptor(path);
     if (fd < 0) {
-        error = std::string("cannot be opened: ") + std::strerror(errno);
+        if (errno == EISDIR)
+            error = "is a directory, not a replay file";
+        else if (errno == EINVAL)
+            error = "is not a regular file";
+        else
+            error = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = std::string("cannot be read: ") + std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "is a directory, not a replay file" : "is not a regular file";
-        close(fd);
-        return false;
-    }
-    // Reads block from here on, as for any regular file.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     source.fd = fd;
     return true;
 }
@@ -572,31 +529,9 @@ bool replay_save_file(const std::string& directory, const std::string& name, con
         return false;
     }
     const std::string path = join(directory, name);
-    std::string temporary = path + ".new-XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = write_all(fd, text) && fsync(fd) == 0;
-    if (!ok) err = errno;
-    if (close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
+    if (!write_file_atomically(directory, path, text, err)) {
         error = path + ": " + std::strerror(err);
         return false;
-    }
-    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

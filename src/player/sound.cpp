@@ -21,7 +21,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "console/data_file.h"
+#include "desktop/data_file.h"
 
 namespace {
 
