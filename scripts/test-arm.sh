@@ -17,6 +17,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ARCHS=${*:-armel arm64}
+# With ccache's base directory set, the compiler's own search list reaches
+# CMake rewritten, the sysroot's include folder is no longer known as the
+# compiler's, and naming it again mixes two sets of glibc headers (arm64 fails).
+unset CCACHE_BASEDIR CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 JOBS=${JOBS:-$(nproc)}
 for arch in $ARCHS; do
     bash scripts/make-sysroot.sh "$arch"
