@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # make play       install what is missing, build, start the game (menu mode on data/)
 # make test       install what is missing, build with sanitizers, run every test
+#                 (and make test-arm)
+# make test-arm   build for armel and arm64 and run the unit suites under qemu-user
 # make bench      build optimised and run the benchmarks
 # make web        build the browser version into build-web/ (Emscripten)
 # make serve      build it and serve it on http://127.0.0.1:8000/
@@ -11,7 +13,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test build deps bench clean web serve install uninstall package
+.PHONY: play test test-arm build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,6 +32,13 @@ test: deps web
 	node tests/web/test_page.mjs build-web build-test/web-artifacts
 	node tests/web/test_touch.mjs build-web build-test/web-artifacts
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-arm
+
+# The unit suites on 32-bit (armel, ARMv5TE in ARM state) and 64-bit ARM
+# under qemu-user, against Debian sysroots in build-sysroot/ (made once by
+# scripts/make-sysroot.sh); no sanitizers there (scripts/test-arm.sh says why).
+test-arm: deps
+	JOBS=$(JOBS) bash scripts/test-arm.sh
 
 # Debian's emscripten runs its JavaScript optimiser with the node on PATH,
 # which does not look for Debian's own node modules by itself.
@@ -69,4 +78,5 @@ bench: deps
 	./build-bench/bench/volley_bench
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-web build-package
+	rm -rf build build-test build-bench build-fuzz build-web build-package build-armel build-arm64 \
+		build-arm-cost build-sysroot

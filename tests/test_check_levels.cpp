@@ -4,6 +4,7 @@
 // sprite files.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -33,7 +34,11 @@ CheckerRun run_checker(const std::vector<std::string>& args) {
         ADD_FAILURE() << "check_levels is not built at " << tool;
         return run;
     }
-    std::string command = "cd '" VOLLEY_SOURCE_DIR "' && '" + tool.string() + "'";
+    // Under qemu-user (an ARM build) the checker runs through the same emulator.
+    const char* emulator = std::getenv("VOLLEY_TEST_EMULATOR");
+    std::string command = "cd '" VOLLEY_SOURCE_DIR "' && ";
+    if (emulator != nullptr) command += std::string(emulator) + " ";
+    command += "'" + tool.string() + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

@@ -63,9 +63,12 @@ const char LOST_LINE[] = "volley: lost the connection to the display\n";
     _exit(1);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
 // Called by Xlib on the thread that found the connection broken. Xlib's own
 // handler would call exit(), whose handlers then shut the display layer
-// down over the dead connection and can spin there forever.
+// down over the dead connection and can spin there forever. (SDL's header
+// names the X11 driver only where the X11 headers are installed: a build
+// without them, as for a handheld with no X server, has no use for it.)
 int on_display_io_error(void*) {
     if (!ending.exchange(true)) {
         std::fflush(stdout);
@@ -73,6 +76,7 @@ int on_display_io_error(void*) {
     }
     for (;;) pause();  // the watchdog is ending the process
 }
+#endif
 
 // Runs first of the exit handlers. After a stop signal everything the
 // player kept is written by now, and the display layer's own shutdown could
