@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 # make play       install what is missing, build, start the game (menu mode on data/)
-# make test       install what is missing, build with sanitizers, run every test
+# make test       install what is missing, check format and lint, build with
+#                 sanitizers, run every test (what CI runs)
+# make format     clang-format in check mode over every C++ file of the project
+# make lint       clang-tidy (.clang-tidy) over the game and the tools
 # make bench      build optimised and run the benchmarks
 # make web        build the browser version into build-web/ (Emscripten)
 # make serve      build it and serve it on http://127.0.0.1:8000/
@@ -11,7 +14,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test build deps bench clean web serve install uninstall package
+.PHONY: play test format lint build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,12 +26,31 @@ build: deps
 play: build
 	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
 
-test: deps web
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON -DVOLLEY_BENCH=OFF >/dev/null
+# The sanitizer build that make test and make lint share.
+TEST_CONFIGURE = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON \
+	-DVOLLEY_BENCH=OFF
+
+test: deps web format lint
+	$(TEST_CONFIGURE) >/dev/null
 	cmake --build build-test -j $(JOBS)
 	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
 	node tests/web/test_page.mjs build-web build-test/web-artifacts
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# Every C++ file the project owns; web/include/ holds a copy of a library
+# header, kept as its authors wrote it.
+CXX_FILES = $(shell find src tools tests bench web -path web/include -prune -o -path '*/node_modules' -prune \
+	-o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+
+format: deps
+	@clang-format --dry-run --Werror $(CXX_FILES) && \
+		echo "make format: $(words $(CXX_FILES)) files laid out as .clang-format says"
+
+# clang-tidy reads the sanitizer build's compile commands (configuring is
+# enough: nothing is generated).
+lint: deps
+	$(TEST_CONFIGURE) >/dev/null
+	LINT_JOBS=$(JOBS) bash scripts/lint.sh build-test
 
 # Debian's emscripten runs its JavaScript optimiser with the node on PATH,
 # which does not look for Debian's own node modules by itself.

@@ -7,7 +7,8 @@ set -e
 PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
-      dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git"
+      dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
+      clang-format clang-tidy"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
