@@ -2,6 +2,8 @@
 # make play       install what is missing, build, start the game (menu mode on data/)
 # make test       install what is missing, check format and lint, build with
 #                 sanitizers, run every test (what CI runs)
+# make check      the quick loop: build with sanitizers, run the unit suites
+#                 and the playability bots (ctest -L unit)
 # make format     clang-format in check mode over every C++ file of the project
 # make lint       clang-tidy (.clang-tidy) over the game and the tools
 # make bench      build optimised and run the benchmarks
@@ -14,7 +16,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test format lint build deps bench clean web serve install uninstall package
+.PHONY: play test check format lint build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,16 +28,22 @@ build: deps
 play: build
 	SDL12COMPAT_WINDOW_SCALING=$${SDL12COMPAT_WINDOW_SCALING:-3} ./build/volley -m data/
 
-# The sanitizer build that make test and make lint share.
+# The sanitizer build that make test, make check and make lint share.
 TEST_CONFIGURE = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON \
 	-DVOLLEY_BENCH=OFF
 
+# Every test: the unit suites and bots, the fuzzers, the browser test, the
+# end-to-end scripts and the install and package tests (ctest labels unit,
+# fuzz, web, e2e, install; docs/architecture.md says which to run when).
 test: deps web format lint
+	$(TEST_CONFIGURE) -DVOLLEY_FUZZ_TESTS=ON -DVOLLEY_WEB_TESTS=ON >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+check: deps
 	$(TEST_CONFIGURE) >/dev/null
 	cmake --build build-test -j $(JOBS)
-	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
-	node tests/web/test_page.mjs build-web build-test/web-artifacts
-	cd build-test && ctest --output-on-failure -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS) -L unit
 
 # Every C++ file the project owns; web/include/ holds a copy of a library
 # header, kept as its authors wrote it.
