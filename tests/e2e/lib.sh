@@ -405,12 +405,18 @@ paced_rate() {
     [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$b" -gt "$a" ] || return 1
     local waited
     waited=$(waited_ms "$from" "$to")
+    # A run that plays several levels starts the count again with each.
     grep -E -- "$FPS_RE" "$GAME_OUT" | awk -v a="$a" -v b="$b" -v w="$waited" '
         { r = $NF; sub(/fps$/, "", r); frames[NR] = $1; secs[NR] = $1 / r }
         END {
-            run = secs[b] - secs[a] - w / 1000
-            if (run <= 0) exit 1
-            printf "%.1f %d %d\n", (frames[b] - frames[a]) / run, frames[b] - frames[a], w
+            for (k = a + 1; k <= b; k++) {
+                same = frames[k] > frames[k - 1]
+                n += same ? frames[k] - frames[k - 1] : frames[k]
+                t += same ? secs[k] - secs[k - 1] : secs[k]
+            }
+            run = t - w / 1000
+            if (run <= 0) run = 0.001
+            printf "%.1f %d %d\n", n / run, n, w
         }'
 }
 
