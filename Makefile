@@ -1,8 +1,12 @@
 # SPDX-License-Identifier: MIT
 # make play       install what is missing, build, start the game (menu mode on data/)
-# make test       install what is missing, build with sanitizers, run every test
-#                 (and make test-arm)
+# make test       install what is missing, check format and lint, build with
+#                 sanitizers, run every test, then make test-arm (what CI runs)
+# make check      the quick loop: build with sanitizers, run the unit suites
+#                 and the playability bots (ctest -L unit)
 # make test-arm   build for armel and arm64 and run the unit suites under qemu-user
+# make format     clang-format in check mode over every C++ file of the project
+# make lint       clang-tidy (.clang-tidy) over the game and the tools
 # make bench      build optimised and run the benchmarks
 # make web        build the browser version into build-web/ (Emscripten)
 # make serve      build it and serve it on http://127.0.0.1:8000/
@@ -13,7 +17,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test test-arm build deps bench clean web serve install uninstall package
+.PHONY: play test test-arm check format lint build deps bench clean web serve install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,12 +29,16 @@ build: deps
 play: build
 	./build/volley -m data/
 
-test: deps web
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON -DVOLLEY_BENCH=OFF >/dev/null
+# The sanitizer build that make test, make check and make lint share.
+TEST_CONFIGURE = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANITIZE=ON -DVOLLEY_WERROR=ON \
+	-DVOLLEY_BENCH=OFF
+
+# Every test: the unit suites and bots, the fuzzers, the browser test, the
+# end-to-end scripts and the install and package tests (ctest labels unit,
+# fuzz, web, e2e, install; docs/architecture.md says which to run when).
+test: deps web format lint
+	$(TEST_CONFIGURE) -DVOLLEY_FUZZ_TESTS=ON -DVOLLEY_WEB_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
-	FUZZ_JOBS=$(JOBS) bash tests/fuzz/run.sh
-	node tests/web/test_page.mjs build-web build-test/web-artifacts
-	node tests/web/test_touch.mjs build-web build-test/web-artifacts
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-arm
 
@@ -39,6 +47,26 @@ test: deps web
 # scripts/make-sysroot.sh); no sanitizers there (scripts/test-arm.sh says why).
 test-arm: deps
 	JOBS=$(JOBS) bash scripts/test-arm.sh
+
+check: deps
+	$(TEST_CONFIGURE) >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS) -L unit
+
+# Every C++ file the project owns; web/include/ holds a copy of a library
+# header, kept as its authors wrote it.
+CXX_FILES = $(shell find src tools tests bench web -path web/include -prune -o -path '*/node_modules' -prune \
+	-o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+
+format: deps
+	@clang-format --dry-run --Werror $(CXX_FILES) && \
+		echo "make format: $(words $(CXX_FILES)) files laid out as .clang-format says"
+
+# clang-tidy reads the sanitizer build's compile commands (configuring is
+# enough: nothing is generated).
+lint: deps
+	$(TEST_CONFIGURE) >/dev/null
+	LINT_JOBS=$(JOBS) bash scripts/lint.sh build-test
 
 # Debian's emscripten runs its JavaScript optimiser with the node on PATH,
 # which does not look for Debian's own node modules by itself.

@@ -8,7 +8,7 @@ PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev li
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
-      g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap"
+      clang-format clang-tidy g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

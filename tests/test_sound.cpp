@@ -409,9 +409,13 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
 
     // The events as they happen in the game, with the length of the stream
     // written by then, in sample frames.
+    // The event happens inside the frame, so the stream's length is read on
+    // both sides of it: on a loaded machine the driver may write a good part
+    // of the sound before the frame returns.
     struct Event {
         std::string what;
         size_t written;
+        size_t before;  // written when the frame began
     };
     std::vector<Event> events;
     const auto written = [&] {
@@ -426,11 +430,12 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
         const int locks = run.locks;
         const int total = run.total;
         const int away = level.sprites[runaway].visible;
+        const size_t before = written();
         more = level_run_frame(screen, run, &pace);
         const size_t now = written();
-        if (run.locks > locks) events.push_back({"lock " + std::to_string(run.locks), now});
-        if (run.total > total) events.push_back({"volley " + std::to_string(run.total - total), now});
-        if (away == 1 && level.sprites[runaway].visible == 0) events.push_back({"missed", now});
+        if (run.locks > locks) events.push_back({"lock " + std::to_string(run.locks), now, before});
+        if (run.total > total) events.push_back({"volley " + std::to_string(run.total - total), now, before});
+        if (away == 1 && level.sprites[runaway].visible == 0) events.push_back({"missed", now, before});
     }
     SDL_Delay(800);  // the last sound plays out
     sound_close();
@@ -456,10 +461,12 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
 
     EXPECT_GT(double(events[0].written) / rate, 0.2) << "a stretch of the stream before the first event, silent";
     // Each sound starts right after its event: in the stream the driver
-    // wrote next (give or take its file buffer of a few milliseconds).
+    // wrote during its frame or next (give or take its file buffer of a few
+    // milliseconds).
     for (size_t k = 0; k < bursts.size(); ++k) {
+        const double after_start = (double(bursts[k].start) - double(events[k].before)) / rate;
         const double after = (double(bursts[k].start) - double(events[k].written)) / rate;
-        EXPECT_GT(after, -0.05) << expected[k] << ": " << seen.str();
+        EXPECT_GT(after_start, -0.05) << expected[k] << ": " << seen.str();
         EXPECT_LT(after, 0.15) << expected[k] << ": " << seen.str();
     }
     // The lock tone lasts as long in the stream as in its file: the stream's

@@ -116,7 +116,7 @@ std::string find_level_file(const LevelPlaces& places, const char* name) {
 
 std::string sounds_dir(const char* prefix) {
     if (prefix != nullptr) {
-        const std::string beside = directory_part(prefix) + "sounds/";
+        std::string beside = directory_part(prefix) + "sounds/";
         if (is_directory(beside)) return beside;
     }
     return default_data_dir() + "sounds/";

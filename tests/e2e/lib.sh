@@ -86,17 +86,21 @@ check() {
 
 # wait_until SECONDS COMMAND...: polls the command until it succeeds (0) or
 # the time is up (1). A command that returns 2 gives up at once: what it
-# waits for can no longer come (the game has ended).
+# waits for can no longer come (the game has ended). The seconds are the
+# game's: time that the game and the X server spent waiting for a processor
+# meanwhile (waited_ms, below) is added to them on a loaded machine.
 wait_until() {
     local limit=$1
     shift
-    local end=$(($(now_ms) + limit * SLOW * 1000)) rc
+    local t0 end rc
+    t0=$(now_ms)
+    end=$((t0 + limit * SLOW * 1000))
     while :; do
         "$@"
         rc=$?
         [ $rc -eq 0 ] && return 0
         [ $rc -eq 2 ] && return 1
-        [ "$(now_ms)" -ge "$end" ] && return 1
+        [ "$(now_ms)" -ge "$end" ] && [ "$(now_ms)" -ge $((end + $(waited_ms "$t0"))) ] && return 1
         sleep 0.05
     done
 }
@@ -189,6 +193,49 @@ start_game() {
     GAME_PID=$!
     GAME_T0=$(now_ms)
     WID=
+    GAME_WAITS=$ART/run$GAME_RUNS.waits
+    sample_waits "$GAME_PID" "$GAME_WAITS" &
+}
+
+# ---------------------------------------------------------------------------
+# Time the machine took away
+
+# A loaded machine delays the game's frames and its ending. What a test means
+# by a frame rate or a time limit is the game's own pace, so it also reads
+# how long the game's main thread and the X server's waited for a processor
+# while runnable (the scheduler's run delay, /proc/PID/task/PID/schedstat):
+# time the game would have had on an idle machine.
+
+# run_delay_ns PID: the main thread's run delay so far (0 once it is gone).
+run_delay_ns() {
+    local cpu delay rest
+    read -r cpu delay rest 2>/dev/null <"/proc/$1/task/$1/schedstat" || delay=0
+    echo "${delay:-0}"
+}
+
+# sample_waits PID FILE: every 0.1 s while PID runs, a line "MS FPS_LINES
+# WAITED_NS": the time, the game's frame-rate lines so far, and the run delay
+# of the game and of the X server together.
+sample_waits() {
+    local pid=$1 out=$2 nap game x
+    exec {nap}<> <(:)
+    while kill -0 "$pid" 2>/dev/null; do
+        game=$(run_delay_ns "$pid")
+        x=0
+        [ -n "$XVFB_PID" ] && x=$(run_delay_ns "$XVFB_PID")
+        echo "$(now_ms) $(grep -Ec -- "$FPS_RE" "$GAME_OUT" 2>/dev/null) $((game + x))" >>"$out"
+        read -rt 0.1 -u "$nap"
+    done
+    exec {nap}>&-
+}
+
+# waited_ms FROM_MS [TO_MS]: how long the game and the X server waited for a
+# processor between two moments of the current run (as far as its samples
+# tell; 0 without samples).
+waited_ms() {
+    awk -v from="$1" -v to="${2:-9999999999999999}" '
+        $1 <= from { first = $3 } $1 <= to { last = $3; if (first == "") first = $3 }
+        END { d = (last - first) / 1000000; print (d > 0 ? int(d) : 0) }' "${GAME_WAITS:-/dev/null}" 2>/dev/null || echo 0
 }
 
 # Every game of this script carries this variable, so the process list tells
@@ -322,8 +369,16 @@ expect_story() {
 }
 
 # The pace judged from the frame-rate lines: their median between LOW and
-# HIGH, and no single line far off (a loaded machine may lose a few frames
-# in one second, but a loop that is not paced, or stalls, shows at once).
+# HIGH, and no single line far off (a loop that is not paced, or stalls,
+# shows at once).
+#
+# Load only ever slows the game, so the upper bounds hold on any machine.
+# When the lines fall short of LOW, the frames are counted again over the
+# game's own clock with the time the machine took away left out: from the
+# first frame-rate line the samples saw to the last, the frames the lines
+# count, the seconds the game's clock gave between them (each line's frames
+# over its rate), less the run delay of the game and the X server between
+# them. A game that is slow or stalls on its own still falls short.
 check_fps_range() {
     local low=$1 high=$2 n
     n=$(fps_count)
@@ -331,11 +386,47 @@ check_fps_range() {
     local rates median bad
     rates=$(grep -E -- "$FPS_RE" "$GAME_OUT" | awk '{ r = $NF; sub(/fps$/, "", r); print r + 0 }' | sort -n)
     median=$(echo "$rates" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    awk -v m="$median" -v lo="$low" -v hi="$high" 'BEGIN { exit !(m >= lo && m <= hi) }' ||
-        fail "median frame rate $median outside $low to $high: $(echo $rates)"
-    bad=$(echo "$rates" | awk -v lo="$low" -v hi="$high" '$1 < lo * 0.6 || $1 > hi * 1.2')
-    [ -z "$bad" ] || fail "frame-rate line far outside $low to $high: $(echo $bad)"
-    pass "$n frame-rate lines, median $median fps: $(echo $rates)"
+    awk -v m="$median" -v hi="$high" 'BEGIN { exit !(m <= hi) }' ||
+        fail "median frame rate $median above $high: $(echo $rates)"
+    bad=$(echo "$rates" | awk -v hi="$high" '$1 > hi * 1.2')
+    [ -z "$bad" ] || fail "frame-rate line far above $high: $(echo $bad)"
+    bad=$(echo "$rates" | awk -v lo="$low" '$1 < lo * 0.6')
+    if awk -v m="$median" -v lo="$low" 'BEGIN { exit !(m >= lo) }' && [ -z "$bad" ]; then
+        pass "$n frame-rate lines, median $median fps: $(echo $rates)"
+        return
+    fi
+    local paced
+    paced=$(paced_rate) || fail "median frame rate $median below $low and no samples of the machine's load: $(echo $rates)"
+    set -- $paced
+    awk -v r="$1" -v lo="$low" 'BEGIN { exit !(r >= lo) }' ||
+        fail "frame rate $1 below $low even with the $3 ms the machine took away left out ($2 frames; lines: $(echo $rates))"
+    pass "$n frame-rate lines, median $median fps on a loaded machine: $1 fps for the time it ran ($2 frames, $3 ms waiting for a processor left out)"
+}
+
+# paced_rate: "RATE FRAMES WAITED_MS" between the first and the last
+# frame-rate lines that the samples of the current run saw.
+paced_rate() {
+    [ -s "${GAME_WAITS:-}" ] || return 1
+    local a b from to
+    read -r from a < <(awk '$2 >= 1 { print $1, $2; exit }' "$GAME_WAITS")
+    b=$(awk 'END { print $2 }' "$GAME_WAITS")
+    read -r to b < <(awk -v n="${b:-0}" '$2 >= n { print $1, $2; exit }' "$GAME_WAITS")
+    [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$b" -gt "$a" ] || return 1
+    local waited
+    waited=$(waited_ms "$from" "$to")
+    # A run that plays several levels starts the count again with each.
+    grep -E -- "$FPS_RE" "$GAME_OUT" | awk -v a="$a" -v b="$b" -v w="$waited" '
+        { r = $NF; sub(/fps$/, "", r); frames[NR] = $1; secs[NR] = $1 / r }
+        END {
+            for (k = a + 1; k <= b; k++) {
+                same = frames[k] > frames[k - 1]
+                n += same ? frames[k] - frames[k - 1] : frames[k]
+                t += same ? secs[k] - secs[k - 1] : secs[k]
+            }
+            run = t - w / 1000
+            if (run <= 0) run = 0.001
+            printf "%.1f %d %d\n", n / run, n, w
+        }'
 }
 
 # ---------------------------------------------------------------------------

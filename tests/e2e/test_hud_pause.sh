@@ -31,9 +31,12 @@ check "the score and the required score are shown top left ($(plain_count "$SHOT
 check "the score is short of the goal: nothing amber yet" [ "$(amber_count "$SHOT" "$SCORE_AREA")" -eq 0 ]
 check "the seconds left are shown top right" [ "$(plain_count "$SHOT" "$TIME_AREA")" -gt 10 ]
 time_before=$(crop_sum "$SHOT" "$TIME_AREA")
-sleep $((2 * SLOW))
-shot hud_later
-check "the seconds left count down" [ "$(crop_sum "$SHOT" "$TIME_AREA")" != "$time_before" ]
+# The seconds are counted in frames: a loaded machine that gives the game
+# fewer frames a second takes longer to change them, so the test waits for
+# the change rather than for two seconds.
+time_changed() { shot hud_later && [ "$(crop_sum "$SHOT" "$TIME_AREA")" != "$time_before" ]; }
+wait_until 20 time_changed || fail "the seconds left did not change in 20 s"
+pass "the seconds left count down"
 
 hold space
 wait_screen marker hud_locked 10

@@ -57,6 +57,10 @@ wait_fps 3 20
 check_fps_range 50 70
 key Escape
 expect_exit 0 10
-check "Escape ended the ten-minute level early (after ${GAME_MS} ms)" [ "$GAME_MS" -lt 60000 ]
+# Less the time the machine took away (waited_ms): a loaded machine stretches
+# the start and the end, but not to ten minutes.
+played_ms=$((GAME_MS - $(waited_ms "$GAME_T0")))
+check "Escape ended the ten-minute level early (after ${GAME_MS} ms, ${played_ms} ms of it running)" \
+    [ "$played_ms" -lt 60000 ]
 expect_story
 finish

@@ -90,18 +90,33 @@ SCREENS="demo sprite text cubes level paused main_menu result next_menu"
 
 # ends_within MS: waits for the game to end, at most MS (stretched by
 # E2E_SLOW) after T_ACT; the time into ENDED_MS, the status into GAME_STATUS.
+# The limit is the game's own promptness: time that the game, its X server
+# or this script spent waiting for a processor on a loaded machine
+# (waited_ms, the script's own run delay) is added to it.
 ends_within() {
-    local limit=$(($1 * SLOW)) pid=$GAME_PID
-    while game_alive && [ $(($(now_ms) - T_ACT)) -le "$limit" ]; do read -rt 0.01 -u "$NAP_FD"; done
+    local limit=$(($1 * SLOW)) pid=$GAME_PID elapsed waited=0 own0 own
+    own0=$(run_delay_ns $$)
+    while game_alive; do
+        elapsed=$(($(now_ms) - T_ACT))
+        if [ "$elapsed" -gt "$limit" ]; then
+            waited=$(($(waited_ms "$T_ACT") + ($(run_delay_ns $$) - own0) / 1000000))
+            [ "$elapsed" -gt $((limit + waited)) ] && break
+        fi
+        read -rt 0.01 -u "$NAP_FD"
+    done
     ENDED_MS=$(($(now_ms) - T_ACT))
+    own=$(run_delay_ns $$)
+    waited=$(($(waited_ms "$T_ACT") + (own - own0) / 1000000))
     if game_alive; then
         ps -L -o tid,stat,wchan:32,time,comm -p "$pid"
-        fail "volley still running ${ENDED_MS} ms after the $WHAT"
+        fail "volley still running ${ENDED_MS} ms after the $WHAT (${waited} ms of it waiting for a processor)"
     fi
     wait "$pid"
     GAME_STATUS=$?
     GAME_PID=
-    [ "$ENDED_MS" -le "$limit" ] || fail "volley ended only ${ENDED_MS} ms after the $WHAT (status $GAME_STATUS)"
+    [ $((ENDED_MS - waited)) -le "$limit" ] ||
+        fail "volley ended only ${ENDED_MS} ms after the $WHAT, ${waited} ms of it waiting for a processor (status $GAME_STATUS)"
+    [ "$waited" -eq 0 ] || echo "  (${waited} ms of the ${ENDED_MS} ms waiting for a processor)"
 }
 
 stderr_lines() { grep -c '' "$GAME_ERR"; }

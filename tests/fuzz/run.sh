@@ -2,6 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the data file readers for libFuzzer with clang and fuzzes each one
 # for a short, bounded time. Fails when a target crashes, leaks or hangs.
+#   bash tests/fuzz/run.sh                 build, then fuzz every target
+#   bash tests/fuzz/run.sh --build         build only
+#   bash tests/fuzz/run.sh --no-build T..  fuzz targets T.. already built
+# (ctest runs the last two: the build once, the targets beside other tests.)
 #   FUZZ_TIME  seconds per target (default 20)
 #   FUZZ_JOBS  parallel build jobs (default: number of processors)
 set -euo pipefail
@@ -10,10 +14,23 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-20}
 JOBS=${FUZZ_JOBS:-$(nproc)}
-TARGETS="figure transform level level_list best_scores replay"
+ALL_TARGETS="figure transform level level_list best_scores replay"
 
-cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target $(for t in $TARGETS; do printf 'fuzz_%s ' "$t"; done)
+build=1 fuzz=1
+case "${1:-}" in
+--build) fuzz=0; shift ;;
+--no-build) build=0; shift ;;
+esac
+TARGETS=${*:-$ALL_TARGETS}
+
+if [ $build -eq 1 ]; then
+    cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target $(for t in $ALL_TARGETS; do printf 'fuzz_%s ' "$t"; done)
+fi
+[ $fuzz -eq 1 ] || exit 0
+for t in $TARGETS; do
+    [ -x "$BUILD/fuzz_$t" ] || { echo "FAIL: no $BUILD/fuzz_$t: build it with bash tests/fuzz/run.sh --build"; exit 1; }
+done
 
 # Level files name sprite files relative to the working directory: fuzz from
 # a scratch directory that holds the small sprite file the seeds refer to.
