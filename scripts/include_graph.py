@@ -26,11 +26,12 @@ ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), '..'))
 # behind one of these.
 SEAMS = {
     'sound': ['player/sound.h'],
-    'display': ['player/hud.h', 'player/pause_screen.h', 'desktop/presentation.h'],
-    'records': ['player/level_records.h'],
+    'display': ['player/hud.h', 'player/pause_screen.h', 'desktop/presentation.h', 'desktop/window_fit.h'],
+    'records': ['player/level_records.h', 'player/replay.h', 'player/replay_modes.h'],
+    'settings': ['player/settings.h'],
     'input': ['desktop/pad_mapping.h'],
     'stop': ['desktop/shutdown.h'],
-    'data paths': ['desktop/data_paths.h'],
+    'data paths': ['desktop/data_paths.h', 'desktop/data_file.h'],
     "the checker's line watch": ['support/line_watch.h'],
 }
 SEAM_HEADERS = {h: seam for seam, headers in SEAMS.items() for h in headers}

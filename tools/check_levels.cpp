@@ -57,10 +57,10 @@
 #include <vector>
 
 #include "console/config.h"
-#include "desktop/data_file.h"
 #include "console/level.h"
 #include "console/matrix.h"
 #include "console/sprites.h"
+#include "desktop/data_file.h"
 #include "desktop/data_paths.h"
 #include "support/line_watch.h"
 
