@@ -158,8 +158,7 @@ int watch_replay(int argc, char** argv) {
     records_attempt();
     replay_play(replay);
     const int score = run_level(screen, level);
-    const PlaybackResult r = replay_playback_result();
-    replay_stop();
+    const PlaybackResult& r = replay_playback_result();
     int result = 0;
     if (r.finished && !window_close_requested()) {
         std::printf("Score %i / %i\n", score, level.score);
@@ -169,6 +168,7 @@ int watch_replay(int argc, char** argv) {
             result = 1;
         }
     }
+    replay_stop();
     sound_close();
     free_level(level);
     pause_release();
