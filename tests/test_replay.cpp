@@ -20,6 +20,7 @@
 
 #include "console/level.h"
 #include "player/replay.h"
+#include "player/replay_file.h"
 #include "player/replay_modes.h"
 #include "support.h"
 
@@ -379,6 +380,37 @@ TEST_F(Replays, OnlyARegularFileIsRead) {
         EXPECT_EQ(v.status, 2);
         EXPECT_NE(v.error.find(c.message), std::string::npos) << v.error;
     }
+}
+
+// A run is kept in the data directory; one whose file would not read back
+// (its level path longer than a line) is not written at all.
+TEST_F(Replays, OnlyAReplayThatReadsBackIsKept) {
+    const char* home = std::getenv("VOLLEY_DATA_HOME");
+    const std::string saved = home != nullptr ? home : "";
+    setenv("VOLLEY_DATA_HOME", dir.path.c_str(), 1);
+    const fs::path kept = dir.path / "replays" / "level_1_scouts.last.replay";
+    std::string long_path;
+    for (int i = 0; i < 300; ++i) long_path += "./";
+    for (const std::string& path : {std::string("data/level_1_scouts"), long_path + "data/level_1_scouts"}) {
+        SCOPED_TRACE(path.size());
+        fs::remove(kept);
+        record(path, 30);
+        testing::internal::CaptureStderr();
+        replay_keep(false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (path.size() < REPLAY_LINE_MAX) {
+            EXPECT_EQ(err, "");
+            ASSERT_TRUE(fs::exists(kept));
+            EXPECT_EQ(verify(kept).status, 0);
+        } else {
+            EXPECT_NE(err.find("is not kept: it would not read back"), std::string::npos) << err;
+            EXPECT_FALSE(fs::exists(kept));
+        }
+    }
+    if (home != nullptr)
+        setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("VOLLEY_DATA_HOME");
 }
 
 }  // namespace

@@ -359,6 +359,17 @@ void replay_keep(bool new_best) {
         return;
     }
     const std::string text = replay_text(recording);
+    // A file the game could not read again (a level path longer than a
+    // line, say) would only mislead: none is kept.
+    ReplaySource source;
+    replay_open_text(source, text.data(), text.size());
+    Replay check;
+    std::string why;
+    if (!replay_read_header(source, check, why)) {
+        std::fprintf(stderr, "volley: the replay of %s is not kept: it would not read back (%s)\n",
+                     recording.level.c_str(), why.c_str());
+        return;
+    }
     const std::string directory = replays_directory();
     std::string error;
     bool ok = replay_save_file(directory, replay_file_name(recording.level, "last"), text, error);
