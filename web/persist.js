@@ -25,6 +25,7 @@ Module['preRun'].push(function () {
       syncing = false;
       if (error) err('volley: the best scores could not be kept in this browser (' + error + ')');
       else Module['dataHomeWrites'] = (Module['dataHomeWrites'] || 0) + 1;  // for a page that shows it, or a test
+      if (!error && Module['onDataHome']) Module['onDataHome'](home, FS);
       if (again) {
         again = false;
         writeBack();
@@ -40,6 +41,7 @@ Module['preRun'].push(function () {
   addRunDependency('volley-data-home');
   FS.syncfs(true, function (error) {
     if (error) err('volley: the best scores of earlier visits could not be read (' + error + ')');
+    else if (Module['onDataHome']) Module['onDataHome'](home, FS);
     removeRunDependency('volley-data-home');
   });
 });

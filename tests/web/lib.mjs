@@ -369,8 +369,10 @@ const sessionMethods = {
   },
   // No error, no warning of the browser, no failed request; on standard error
   // exactly the lines given.
-  checkNoProblems(stderr = []) {
-    if (this.problems.length) fail(`the console reported:\n  ${this.problems.join('\n  ')}`);
+  // allowed: patterns of console lines that are expected here.
+  checkNoProblems(stderr = [], allowed = []) {
+    const problems = this.problems.filter((p) => !allowed.some((re) => re.test(p)));
+    if (problems.length) fail(`the console reported:\n  ${problems.join('\n  ')}`);
     if (JSON.stringify(this.stderr) !== JSON.stringify(stderr))
       fail(`standard error:\n  want ${JSON.stringify(stderr)}\n  got  ${JSON.stringify(this.stderr)}`);
     pass(`no error, warning or failed request in the console; ${stderr.length} lines on standard error, as expected`);

@@ -347,7 +347,10 @@ async function replays(browser, server) {
   const watched = await w.waitExit(60);
   w.expectStory(['Score 1 / 1']);
   check(`-p ended with status 0 ("${watched}")`, watched === 'The game has ended.');
-  w.checkNoProblems();
+  // A page opened to watch a run has had no gesture yet: whether the browser
+  // lets its sound start then is the browser's choice (it says so once);
+  // the sound starts at the first gesture either way.
+  w.checkNoProblems([], [/The AudioContext was not allowed to start/]);
   await w.close();
 
   const h = await openGame(browser, server.url, { files: fixtureFiles('hud'), cwd: '/fixture', args: ['-l', 'level_goal'] },
@@ -364,6 +367,17 @@ async function replays(browser, server) {
     return window.Module.FS.analyzePath(file).exists ? window.Module.FS.readFile(file, { encoding: 'utf8' }) : '';
   });
   check('the run played in the browser was kept as level_goal.last.replay', text.startsWith('volley replay 1\n'));
+  // The page offers it to be watched.
+  await h.page.waitForFunction(() => document.querySelectorAll('#run-list a').length > 0, { timeout: 10000 })
+    .catch(() => {});
+  const offered = await h.page.evaluate(() => ({
+    shown: !document.getElementById('runs').hidden,
+    links: [...document.querySelectorAll('#run-list a')].map((a) => [a.textContent,
+      new URLSearchParams(new URL(a.href).search).get('args')]),
+  }));
+  check(`the page offers the kept run to watch (${JSON.stringify(offered.links)})`, offered.shown &&
+    offered.links.some(([t, args]) => t === 'watch level_goal (last)' &&
+      args === '-p /persistent/volley/replays/level_goal.last.replay'));
   await h.close();
   const dir = path.join(artifacts, 'browser_run');
   fs.mkdirSync(dir, { recursive: true });
