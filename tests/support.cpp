@@ -145,3 +145,16 @@ MainOutcome run_main_captured(std::vector<std::string> args) {
     const int status = run_main(static_cast<int>(args.size()), argv.data());
     return {status, testing::internal::GetCapturedStdout()};
 }
+
+void SweepingPlayer::before(uint32_t frame) {
+    const int f = frame % 90 == 0 ? 0 : 1;
+    if (f != fire) push_key(f ? SDL_KEYDOWN : SDL_KEYUP, SDLK_a);
+    const uint32_t t = frame - 1;
+    const int x = t < 80 ? 1 : ((t - 80) / 160) % 2 == 0 ? -1 : 1;
+    const int y = t < 50 ? 1 : ((t - 50) / 100) % 2 == 0 ? -1 : 1;
+    if (x != dx) push_key(SDL_KEYDOWN, x > 0 ? SDLK_RIGHT : SDLK_LEFT);
+    if (y != dy) push_key(SDL_KEYDOWN, y > 0 ? SDLK_DOWN : SDLK_UP);
+    fire = f;
+    dx = x;
+    dy = y;
+}

@@ -55,6 +55,14 @@ struct TempDir {
 // Event queue: a failed push fails the test.
 void push_event(SDL_Event e);
 void push_key(Uint8 type, SDLKey sym);
+
+// A player: fire held and let go every 90 frames, the crosshair sweeping
+// right and left, down and up, so both the shots and the moves count.
+// before() pushes its keys for the frame about to run.
+struct SweepingPlayer {
+    int fire = 0, dx = 0, dy = 0;
+    void before(uint32_t frame);
+};
 void push_quit();
 void drain_events();
 

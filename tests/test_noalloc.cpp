@@ -39,24 +39,9 @@ void PrintTo(const Allocating& a, std::ostream* os) {
     for (const auto& [frame, count] : a.frames) *os << "frame " << frame << ": " << count << " allocations; ";
 }
 
-// A player: fire held and let go every 90 frames, the crosshair sweeping
-// right and left, down and up. Events are pushed before the frame runs, so
-// the queue's own bookkeeping is not counted against the frame.
-struct Player {
-    int fire = 0, dx = 0, dy = 0;
-    void before(uint32_t frame) {
-        const int f = frame % 90 == 0 ? 0 : 1;
-        if (f != fire) push_key(f ? SDL_KEYDOWN : SDL_KEYUP, SDLK_a);
-        const uint32_t t = frame - 1;
-        const int x = t < 80 ? 1 : ((t - 80) / 160) % 2 == 0 ? -1 : 1;
-        const int y = t < 50 ? 1 : ((t - 50) / 100) % 2 == 0 ? -1 : 1;
-        if (x != dx) push_key(SDL_KEYDOWN, x > 0 ? SDLK_RIGHT : SDLK_LEFT);
-        if (y != dy) push_key(SDL_KEYDOWN, y > 0 ? SDLK_DOWN : SDLK_UP);
-        fire = f;
-        dx = x;
-        dy = y;
-    }
-};
+// Events are pushed before the frame runs, so the queue's own bookkeeping
+// is not counted against the frame.
+using Player = SweepingPlayer;
 
 class NoAlloc : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // Shared helpers of the browser tests: a static server for build-web/, Debian's
 // Chromium driven by puppeteer-core, and one game page with its printed lines,
 // its canvas and its keys.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -381,3 +382,37 @@ const sessionMethods = {
     await this.page.close();
   },
 };
+
+// A run the page kept in its stored data directory (file: its path there),
+// or '' when there is none.
+export async function keptReplay(page, file) {
+  return page.evaluate((f) => (window.Module.FS.analyzePath(f).exists ? window.Module.FS.readFile(f, { encoding: 'utf8' }) : ''),
+    file);
+}
+
+// Verifies a replay's text with the desktop build's -v (VOLLEY_DESKTOP, or
+// the volley beside the artifacts directory) in dir, with the files of the
+// repository's fixtureDirs beside it. Whether it is OK with the replay's own
+// final digest, and -v's line.
+export function desktopVerifies(artifacts, dir, fixtureDirs, text) {
+  const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const from of fixtureDirs)
+    for (const f of fs.readdirSync(path.join(repo, from))) fs.copyFileSync(path.join(repo, from, f), path.join(dir, f));
+  fs.writeFileSync(path.join(dir, 'run.replay'), text);
+  const desktop = process.env.VOLLEY_DESKTOP || path.join(artifacts, '..', 'volley');
+  if (!fs.existsSync(desktop)) fail(`no desktop build at ${desktop} to verify a run (set VOLLEY_DESKTOP)`);
+  let out = '';
+  try {
+    out = execFileSync(desktop, ['-v', 'run.replay'], {
+      cwd: dir,
+      encoding: 'utf8',
+      env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0',
+        VOLLEY_DATA_HOME: path.join(dir, 'home') },
+    });
+  } catch (e) {
+    fail(`the desktop's -v failed on ${dir}/run.replay: ${e.stdout || ''}${e.stderr || ''}`);
+  }
+  const final = text.match(/^final ([0-9a-f]{16})$/m);
+  return { ok: final !== null && out.trim().endsWith(`digest ${final[1]}: OK`), line: out.trim() };
+}

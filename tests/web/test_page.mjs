@@ -7,11 +7,10 @@
 //
 // Pictures are read from the game's canvas (320 x 240) and kept in
 // ARTIFACTS-DIR with a screenshot of the page.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Failure, SLOW, check, checkCount, fail, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
+import { Failure, SLOW, check, checkCount, desktopVerifies, fail, keptReplay, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
 
 const [buildDir, artifactsArg] = process.argv.slice(2);
 if (!buildDir || !artifactsArg) {
@@ -362,10 +361,7 @@ async function replays(browser, server) {
   await new Promise((r) => setTimeout(r, 500));
   await h.key('Escape');
   await h.waitExit();
-  const text = await h.page.evaluate(() => {
-    const file = '/persistent/volley/replays/level_goal.last.replay';
-    return window.Module.FS.analyzePath(file).exists ? window.Module.FS.readFile(file, { encoding: 'utf8' }) : '';
-  });
+  const text = await keptReplay(h.page, '/persistent/volley/replays/level_goal.last.replay');
   check('the run played in the browser was kept as level_goal.last.replay', text.startsWith('volley replay 1\n'));
   // The page offers it to be watched.
   await h.page.waitForFunction(() => document.querySelectorAll('#run-list a').length > 0, { timeout: 10000 })
@@ -379,29 +375,9 @@ async function replays(browser, server) {
     offered.links.some(([t, args]) => t === 'watch level_goal (last)' &&
       args === '-p /persistent/volley/replays/level_goal.last.replay'));
   await h.close();
-  const dir = path.join(artifacts, 'browser_run');
-  fs.mkdirSync(dir, { recursive: true });
-  for (const sub of ['data', 'hud']) {
-    const from = path.join(REPO, 'tests/e2e/fixtures', sub);
-    for (const f of fs.readdirSync(from)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
-  }
-  fs.writeFileSync(path.join(dir, 'browser.replay'), text);
-  const desktop = process.env.VOLLEY_DESKTOP || path.join(artifacts, '..', 'volley');
-  if (!fs.existsSync(desktop)) fail(`no desktop build at ${desktop} to verify the browser's run (set VOLLEY_DESKTOP)`);
-  let out = '';
-  try {
-    out = execFileSync(desktop, ['-v', 'browser.replay'], {
-      cwd: dir,
-      encoding: 'utf8',
-      env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0',
-        VOLLEY_DATA_HOME: path.join(dir, 'home') },
-    });
-  } catch (e) {
-    fail(`the desktop's -v failed on the browser's run: ${e.stdout || ''}${e.stderr || ''}`);
-  }
-  const final = text.match(/^final ([0-9a-f]{16})$/m);
-  check(`the desktop verifies the browser's run with its digests: ${out.trim()}`,
-    final !== null && out.trim().endsWith(`digest ${final[1]}: OK`) && /score [1-9]/.test(out));
+  const v = desktopVerifies(artifacts, path.join(artifacts, 'browser_run'),
+    ['tests/e2e/fixtures/data', 'tests/e2e/fixtures/hud'], text);
+  check(`the desktop verifies the browser's run with its digests: ${v.line}`, v.ok && /score [1-9]/.test(v.line));
 }
 
 const server = await serve(buildDir);

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
-import { Failure, check, checkCount, fail, launch, openGame, pass, serve, sleep, waitUntil } from './lib.mjs';
+import { Failure, check, checkCount, desktopVerifies, fail, keptReplay, launch, openGame, pass, serve, sleep, waitUntil } from './lib.mjs';
 
 const [buildDir, artifactsArg] = process.argv.slice(2);
 if (!buildDir || !artifactsArg) {
@@ -184,32 +184,11 @@ async function winTouchLevel(g, name, chase = false) {
 // Touch is only another way to give the console's inputs: the run kept by
 // the page verifies on the desktop build with its own digests.
 async function verifyOnDesktop(g, name) {
-  const text = await g.page.evaluate(() => {
-    const file = '/persistent/volley/replays/level_touch.last.replay';
-    return window.Module.FS.analyzePath(file).exists ? window.Module.FS.readFile(file, { encoding: 'utf8' }) : '';
-  });
+  const text = await keptReplay(g.page, '/persistent/volley/replays/level_touch.last.replay');
   check(`${name}: the level won by touch was kept as a replay`, text.startsWith('volley replay 1\n'));
-  const dir = path.join(artifacts, `touch_run_${name}`);
-  fs.mkdirSync(dir, { recursive: true });
-  for (const from of ['tests/e2e/fixtures/data', 'tests/web/fixtures'])
-    for (const f of fs.readdirSync(path.join(REPO, from))) fs.copyFileSync(path.join(REPO, from, f), path.join(dir, f));
-  fs.writeFileSync(path.join(dir, 'touch.replay'), text);
-  const desktop = process.env.VOLLEY_DESKTOP || path.join(artifacts, '..', 'volley');
-  if (!fs.existsSync(desktop)) fail(`no desktop build at ${desktop} to verify the touch run (set VOLLEY_DESKTOP)`);
-  let out = '';
-  try {
-    out = execFileSync(desktop, ['-v', 'touch.replay'], {
-      cwd: dir,
-      encoding: 'utf8',
-      env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0',
-        VOLLEY_DATA_HOME: path.join(dir, 'home') },
-    });
-  } catch (e) {
-    fail(`${name}: the desktop's -v failed on the touch run: ${e.stdout || ''}${e.stderr || ''}`);
-  }
-  const final = text.match(/^final ([0-9a-f]{16})$/m);
-  check(`${name}: the desktop verifies the run won by touch: ${out.trim()}`,
-    final !== null && out.trim().endsWith(`digest ${final[1]}: OK`) && /score 4\b/.test(out));
+  const v = desktopVerifies(artifacts, path.join(artifacts, `touch_run_${name}`),
+    ['tests/e2e/fixtures/data', 'tests/web/fixtures'], text);
+  check(`${name}: the desktop verifies the run won by touch: ${v.line}`, v.ok && /score 4\b/.test(v.line));
 }
 
 async function playByTouch(browser, server, landscape) {
