@@ -206,24 +206,27 @@ start_game() {
 # while runnable (the scheduler's run delay, /proc/PID/task/PID/schedstat):
 # time the game would have had on an idle machine.
 
-# run_delay_ns PID: the main thread's run delay so far (0 once it is gone).
+# run_delay_ns PID: the main thread's run delay so far; nothing, and status 1,
+# when it cannot be read (the process is gone or going).
 run_delay_ns() {
     local cpu delay rest
-    read -r cpu delay rest 2>/dev/null <"/proc/$1/task/$1/schedstat" || delay=0
-    echo "${delay:-0}"
+    read -r cpu delay rest 2>/dev/null <"/proc/$1/task/$1/schedstat" && [ -n "$delay" ] && echo "$delay"
 }
 
 # sample_waits PID FILE: every 0.1 s while PID runs, a line "MS FPS_LINES
-# WAITED_NS": the time, the game's frame-rate lines so far, and the run delay
-# of the game and of the X server together.
+# GAME_NS X_NS": the time, the game's frame-rate lines so far, and the run
+# delays of the game and of the X server, each kept apart. A run delay only
+# grows, so a reading that fails or goes back (a process exiting) keeps the
+# last good one; no line is written before the game's first good reading.
 sample_waits() {
-    local pid=$1 out=$2 nap game x
+    local pid=$1 out=$2 nap game=-1 x=0 v
     exec {nap}<> <(:)
     while kill -0 "$pid" 2>/dev/null; do
-        game=$(run_delay_ns "$pid")
-        x=0
-        [ -n "$XVFB_PID" ] && x=$(run_delay_ns "$XVFB_PID")
-        echo "$(now_ms) $(grep -Ec -- "$FPS_RE" "$GAME_OUT" 2>/dev/null) $((game + x))" >>"$out"
+        v=$(run_delay_ns "$pid") && [ "$v" -ge "$game" ] && game=$v
+        if [ -n "$XVFB_PID" ]; then
+            v=$(run_delay_ns "$XVFB_PID") && [ "$v" -ge "$x" ] && x=$v
+        fi
+        [ "$game" -ge 0 ] && echo "$(now_ms) $(grep -Ec -- "$FPS_RE" "$GAME_OUT" 2>/dev/null) $game $x" >>"$out"
         read -rt 0.1 -u "$nap"
     done
     exec {nap}>&-
@@ -231,11 +234,15 @@ sample_waits() {
 
 # waited_ms FROM_MS [TO_MS]: how long the game and the X server waited for a
 # processor between two moments of the current run (as far as its samples
-# tell; 0 without samples).
+# tell; 0 without samples): the growth of each one's run delay, added.
 waited_ms() {
     awk -v from="$1" -v to="${2:-9999999999999999}" '
-        $1 <= from { first = $3 } $1 <= to { last = $3; if (first == "") first = $3 }
-        END { d = (last - first) / 1000000; print (d > 0 ? int(d) : 0) }' "${GAME_WAITS:-/dev/null}" 2>/dev/null || echo 0
+        $1 <= from || g0 == "" { g0 = $3; x0 = $4 }
+        $1 <= to { g1 = $3; x1 = $4 }
+        END {
+            d = (g1 > g0 ? g1 - g0 : 0) + (x1 > x0 ? x1 - x0 : 0)
+            print int(d / 1000000)
+        }' "${GAME_WAITS:-/dev/null}" 2>/dev/null || echo 0
 }
 
 # Every game of this script carries this variable, so the process list tells
