@@ -3,9 +3,10 @@
 // on only around each unit and the counts are dumped after it, named after
 // the unit, so scripts/callgrind.sh can read the cost of every single frame.
 // Outside valgrind the client requests do nothing and the driver just runs.
-// Each unit is also bracketed by volley_unit_begin and volley_unit_end,
-// which the QEMU counting plugin finds by address on ARM, where valgrind is
-// not (scripts/arm_cost.sh); they run outside callgrind's collection.
+// Built without valgrind's header (on ARM), each unit is bracketed instead
+// by volley_unit_begin and volley_unit_end, which the QEMU counting plugin
+// finds by address (scripts/arm_cost.sh); the callgrind build keeps the
+// instructions it counts exactly as they were.
 //
 //   level_driver level FILE [FRAMES]   load the level, play all its frames (or the
 //                                      first FRAMES; 0: load only)
@@ -36,23 +37,21 @@
 #ifdef VOLLEY_HAVE_CALLGRIND_H
 #include <valgrind/callgrind.h>
 #else
-#define CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_DUMP_STATS_AT(name) static_cast<void>(name)
-#endif
-
 // Each marker touches a counter of its own, so the compiler can neither drop
 // a call nor fold the two functions into one.
 volatile unsigned units_begun = 0;
 volatile unsigned units_ended = 0;
 extern "C" __attribute__((noinline)) void volley_unit_begin() { units_begun = units_begun + 1; }
 extern "C" __attribute__((noinline)) void volley_unit_end() { units_ended = units_ended + 1; }
+#endif
 
 namespace {
 
-void begin_unit() {
-    volley_unit_begin();
-    CALLGRIND_TOGGLE_COLLECT;
-}
+#ifdef VOLLEY_HAVE_CALLGRIND_H
+void begin_unit() { CALLGRIND_TOGGLE_COLLECT; }
+#else
+void begin_unit() { volley_unit_begin(); }
+#endif
 
 // Heap bytes in use, mapped blocks included.
 size_t heap_in_use() {
@@ -70,11 +69,14 @@ struct LoadMeter {
     }
 };
 
+#ifdef VOLLEY_HAVE_CALLGRIND_H
 void end_unit(const std::string& name) {
     CALLGRIND_TOGGLE_COLLECT;
-    volley_unit_end();
     CALLGRIND_DUMP_STATS_AT(name.c_str());
 }
+#else
+void end_unit(const std::string& /*name*/) { volley_unit_end(); }
+#endif
 
 uint32_t frames_arg(int argc, char** argv, int index, uint32_t fallback) {
     return argc > index ? static_cast<uint32_t>(std::strtoul(argv[index], nullptr, 10)) : fallback;
