@@ -10,11 +10,13 @@
 # offsets in the driver's file (from its symbol table) and counts every frame
 # on its own, on the main thread only (SDL's audio thread mixes uncounted, as
 # under callgrind). A frame is split by the loaded object each instruction
-# lies in: the game (the driver's file: the game's code, the C++ and libgcc
-# helpers linked into it), SDL and SDL_gfx (every libSDL* object), and the
-# rest (libc, libm, libstdc++, the loader) that both call. The recorder's
-# __wrap_ functions only forward to SDL_gfx and count with the library, as
-# in the x86 table. Last, the game's costliest functions per frame.
+# lies in: the game (the driver's file: the game's code and what is linked
+# into it), SDL and SDL_gfx (every libSDL* object), and the rest (libc, libm,
+# libstdc++, the loader) that both call. libgcc_s's arithmetic helpers
+# (division, soft floating point) count with whoever called them. The
+# recorder's __wrap_ functions only forward to SDL_gfx and count with the
+# library, as in the x86 table. Last, the game's costliest functions per
+# frame, each with the helpers it called.
 #
 #   scripts/arm_cost.sh            (makes the sysroot and the build when missing)
 #
@@ -110,7 +112,8 @@ measure() {
 # load first), the driver's arguments.
 : >"$WORK/runs"
 for level in $LEVELS; do
-    echo "$(basename "$level") 2 level $level $FRAMES" >>"$WORK/runs"
+    # No blank at the end of a line: xargs -L would join the next one to it.
+    echo "$(basename "$level") 2 level $level${FRAMES:+ $FRAMES}" >>"$WORK/runs"
 done
 for loop in $LOOPS; do
     case $loop in
@@ -145,7 +148,7 @@ def is_driver(name):
     return name.startswith(('volley_unit_', '__wrap_', '(anonymous namespace)::run_', 'main'))
 
 
-rows, loops, per_function = [], [], {}
+rows, loops, per_function, frames_measured = [], [], {}, 0
 for name, first in runs:
     first = int(first)
     units, funcs, busiest = {}, {}, None
@@ -153,39 +156,41 @@ for name, first in runs:
         if line.startswith('unit '):
             fields = line.rstrip('\n').split('\t')
             head = fields[0].split()
-            split = {'game': 0, 'sdl': 0, 'rest': 0}
+            split = {'game': 0, 'sdl': 0, 'rest': 0, 'helpers': 0}
             for f in fields[1:]:
                 path, count = f.rsplit('=', 1)
-                split[kind(path)] += int(count)
+                split['helpers' if path == 'helpers' else kind(path)] += int(count)
             units[int(head[1])] = (int(head[2]), split)
         elif line.startswith('units '):
             f = line.split()
             busiest = int(f[5])
         elif line.startswith('function '):
-            fname, frames, top = line[len('function '):].rstrip('\n').rsplit(' ', 2)
-            funcs[fname] = (int(frames), int(top))
+            fname, frames, top, frames_helped, top_helped = line[len('function '):].rstrip('\n').rsplit(' ', 4)
+            funcs[fname] = (int(frames), int(top), int(frames_helped), int(top_helped))
     frames = {k - first + 1: v for k, v in units.items() if k >= first}
     if not frames or busiest is None:
         sys.exit('arm_cost: %s: no frame counted (markers not reached?)' % name)
     n = len(frames)
     frame = busiest - first + 1
     total, split = frames[frame]
-    wrap = sum(top for f, (_, top) in funcs.items() if is_wrap(f))
+    wrap = sum(v[1] for f, v in funcs.items() if is_wrap(f))
     game, lib, rest = split['game'] - wrap, split['sdl'] + wrap, split['rest']
     average = sum(t for t, _ in frames.values()) / n
-    row = (name, n, average, total, frame, game, lib, rest)
+    row = (name, n, average, total, frame, game, split['helpers'], lib, rest)
     (rows if first == 2 and name != 'menu' else loops).append(row)
-    for f, (sum_frames, top) in funcs.items():
+    for f, (sum_frames, top, sum_helped, top_helped) in funcs.items():
         if is_driver(f):
             continue
-        entry = per_function.setdefault(f, [0, 0, 0, 0])
+        entry = per_function.setdefault(f, [0, 0, 0, 0, 0])
         entry[0] += sum_frames
-        entry[1] += n
+        entry[1] += sum_helped
         entry[2] = max(entry[2], top)
         entry[3] += top
+        entry[4] += top_helped
+    frames_measured += n
 
-head = ('| %s | frames | average | busiest frame | share of %s | game | SDL and SDL_gfx | libc and the rest '
-        '| within budget |')
+head = ('| %s | frames | average | busiest frame | share of %s | game (of which libgcc helpers) | SDL and SDL_gfx '
+        '| libc and the rest | within budget |')
 print('## ARM (armel, ARMv5TE) instructions per frame, qemu-user TCG plugin')
 for title, table in (('level', rows), ('loop', loops)):
     if not table:
@@ -193,22 +198,25 @@ for title, table in (('level', rows), ('loop', loops)):
     print()
     print(head % (title, format(budget, ',')))
     print('|---|---|---|---|---|---|---|---|---|')
-    for name, n, average, total, frame, game, lib, rest in table:
+    for name, n, average, total, frame, game, helpers, lib, rest in table:
         over = 'yes' if total <= budget else 'NO, +%s (%.0f%%)' % (format(total - budget, ','),
                                                                     100.0 * (total - budget) / budget)
-        print('| %s | %d | %s | %s (frame %d) | %.1f%% | %s (%.1f%%) | %s (%.1f%%) | %s (%.1f%%) | %s |' %
+        print('| %s | %d | %s | %s (frame %d) | %.1f%% | %s, %.1f%% (%s) | %s (%.1f%%) | %s (%.1f%%) | %s |' %
               (name, n, format(round(average), ','), format(total, ','), frame, 100.0 * total / budget,
-               format(game, ','), 100.0 * game / total, format(lib, ','), 100.0 * lib / total,
+               format(game, ','), 100.0 * game / total, format(helpers, ','), format(lib, ','), 100.0 * lib / total,
                format(rest, ','), 100.0 * rest / total, over))
 
 print()
-print('## The game\'s costliest functions (own instructions, callees apart)')
+print('## The game\'s costliest functions (own instructions and the libgcc helpers they call; other callees apart)')
 print()
-print('| function | per frame, all frames of the runs above | most in a busiest frame | summed over the busiest frames |')
+print('| function | per frame, over all %d frames above (of which helpers) | most in a busiest frame '
+      '| summed over the busiest frames (of which helpers) |' % frames_measured)
 print('|---|---|---|---|')
-ranked = sorted(per_function.items(), key=lambda kv: -kv[1][0] / kv[1][1])
-for f, (sum_frames, n, top, tops) in ranked[:12]:
-    print('| `%s` | %s | %s | %s |' % (f, format(round(sum_frames / n), ','), format(top, ','), format(tops, ',')))
+ranked = sorted(per_function.items(), key=lambda kv: -kv[1][0])
+for f, (sum_frames, sum_helped, top, tops, tops_helped) in ranked[:12]:
+    print('| `%s` | %s (%s) | %s | %s (%s) |' %
+          (f, format(round(sum_frames / frames_measured), ','), format(round(sum_helped / frames_measured), ','),
+           format(top, ','), format(tops, ','), format(tops_helped, ',')))
 EOF
 echo
 echo "arm_cost: took $(($(date +%s) - START)) s"

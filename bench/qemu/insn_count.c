@@ -22,6 +22,11 @@
 //   first=K          the first unit that counts as a frame (default 1):
 //                    earlier ones (a load) stay out of the busiest and the sums
 // Other threads (SDL's audio thread) run uncounted, as under callgrind.
+// libgcc_s's helpers (division, which ARMv5 has no instruction for, 64-bit
+// shifts, soft floating point) are charged to the object and the function
+// that called them: on armel they are the caller's arithmetic. Every unit's
+// line ends with the program's share of them (helpers=COUNT), and each
+// function's line with its own.
 //
 // An instruction's object is found once, when QEMU translates its block:
 // the host address QEMU loaded the guest code at is looked up in this
@@ -77,7 +82,9 @@ __attribute__((visibility("default"))) int qemu_plugin_version = 1;
 
 struct object {
     char path[512];
-    uint64_t count;  // instructions executed by the main thread
+    uint64_t count;   // instructions executed by the main thread, helpers charged to it included
+    uint64_t helped;  // of which in libgcc_s's helpers
+    bool helper;      // libgcc_s itself: charged to its caller
 };
 static struct object objects[MAX_OBJECTS];
 static int nobjects = 1;  // objects[0]: anonymous memory and anything unnamed
@@ -93,18 +100,22 @@ static int nranges = 0;
 struct function {
     uint64_t offset, size;
     char* name;
-    uint64_t count;    // all units and between them
-    uint64_t at_unit;  // count when the current unit began
-    uint64_t frames;   // summed over the frames
+    uint64_t count;    // all units and between them, helpers it called included
+    uint64_t helped;   // of which in libgcc_s's helpers
+    uint64_t at_unit;  // count and helped when the current unit began
+    uint64_t helped_at_unit;
+    uint64_t frames;  // summed over the frames
+    uint64_t frames_helped;
     uint64_t busiest;  // in the busiest frame
+    uint64_t busiest_helped;
 };
 static struct function* functions = NULL;
 static size_t nfunctions = 0;
 
 // What a translated block adds when it runs.
 struct block {
-    uint64_t* object;
-    uint64_t* function;  // or NULL
+    int object;
+    struct function* function;  // or NULL
     uint64_t n;
 };
 
@@ -115,6 +126,11 @@ static unsigned first_frame = 1;
 static FILE* out = NULL;
 
 static uint64_t at_unit[MAX_OBJECTS];  // object counts when the current unit began
+static uint64_t helped_at_unit;        // the program's helped count then
+// Who runs the helpers now: the last object outside libgcc_s, and the last
+// function of the program (its calls pass through the PLT, in no function).
+static int caller = 0;
+static struct function* caller_function = NULL;
 static bool in_unit = false;
 static unsigned units = 0, frames = 0;
 static uint64_t busiest_total = 0;
@@ -132,6 +148,8 @@ static int object_named(const char* path) {
         if (strcmp(objects[i].path, path) == 0) return i;
     if (nobjects == MAX_OBJECTS) return 0;
     snprintf(objects[nobjects].path, sizeof objects[nobjects].path, "%s", path);
+    const char* base = strrchr(path, '/');
+    objects[nobjects].helper = strncmp(base != NULL ? base + 1 : path, "libgcc_s.", 9) == 0;
     if (program[0] != '\0' && strcmp(path, program) == 0) program_object = nobjects;
     return nobjects++;
 }
@@ -191,15 +209,33 @@ static struct function* function_at(uint64_t offset) {
 static void on_block(unsigned int vcpu, void* udata) {
     if (vcpu != MAIN_VCPU) return;
     const struct block* b = udata;
-    *b->object += b->n;
-    if (b->function != NULL) *b->function += b->n;
+    if (objects[b->object].helper) {
+        objects[caller].count += b->n;
+        objects[caller].helped += b->n;
+        if (caller == program_object && caller_function != NULL) {
+            caller_function->count += b->n;
+            caller_function->helped += b->n;
+        }
+        return;
+    }
+    objects[b->object].count += b->n;
+    if (b->object != caller) caller_function = NULL;
+    caller = b->object;
+    if (b->function != NULL) {
+        b->function->count += b->n;
+        caller_function = b->function;
+    }
 }
 
 static void on_begin(unsigned int vcpu, void* udata) {
     (void)udata;
     if (vcpu != MAIN_VCPU) return;
     for (int i = 0; i < nobjects; ++i) at_unit[i] = objects[i].count;
-    for (size_t i = 0; i < nfunctions; ++i) functions[i].at_unit = functions[i].count;
+    helped_at_unit = program_object > 0 ? objects[program_object].helped : 0;
+    for (size_t i = 0; i < nfunctions; ++i) {
+        functions[i].at_unit = functions[i].count;
+        functions[i].helped_at_unit = functions[i].helped;
+    }
     in_unit = true;
 }
 
@@ -219,7 +255,9 @@ static void on_end(unsigned int vcpu, void* udata) {
         snprintf(line, sizeof line, "\t%.512s=%" PRIu64, i == 0 ? "[anonymous]" : objects[i].path, n);
         say(line);
     }
-    say("\n");
+    const uint64_t helped = program_object > 0 ? objects[program_object].helped - helped_at_unit : 0;
+    snprintf(line, sizeof line, "\thelpers=%" PRIu64 "\n", helped);
+    say(line);
     if (units < first_frame) return;
     ++frames;
     const bool busiest = total > busiest_total;
@@ -229,8 +267,13 @@ static void on_end(unsigned int vcpu, void* udata) {
     }
     for (size_t i = 0; i < nfunctions; ++i) {
         const uint64_t n = functions[i].count - functions[i].at_unit;
+        const uint64_t h = functions[i].helped - functions[i].helped_at_unit;
         functions[i].frames += n;
-        if (busiest) functions[i].busiest = n;
+        functions[i].frames_helped += h;
+        if (busiest) {
+            functions[i].busiest = n;
+            functions[i].busiest_helped = h;
+        }
     }
 }
 
@@ -242,12 +285,11 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
     const int object = object_at((uintptr_t)qemu_plugin_insn_haddr(qemu_plugin_tb_get_insn(tb, 0)), &offset);
     struct block* b = malloc(sizeof *b);  // lives as long as the translation may run
     if (b == NULL) abort();
-    b->object = &objects[object].count;
+    b->object = object;
     b->n = n;
     b->function = NULL;
     if (object != 0 && object == program_object) {
-        struct function* f = function_at(offset);
-        if (f != NULL) b->function = &f->count;
+        b->function = function_at(offset);
         // The markers: their first instruction, wherever it lies in the block.
         for (size_t i = 0; i < n; ++i) {
             struct qemu_plugin_insn* insn = qemu_plugin_tb_get_insn(tb, i);
@@ -262,7 +304,8 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
 
 // At exit: every object's whole count, then with markers the units and
 // the frames, then for every function that ran in a frame:
-//     function NAME SUM-OVER-FRAMES IN-BUSIEST-FRAME
+//     function NAME SUM-OVER-FRAMES IN-BUSIEST-FRAME HELPERS-SUM HELPERS-BUSIEST
+// (the last two: how much of the first two ran in libgcc_s's helpers)
 static void at_exit(qemu_plugin_id_t id, void* p) {
     (void)id;
     (void)p;
@@ -280,8 +323,8 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
     }
     for (size_t i = 0; i < nfunctions; ++i) {
         if (functions[i].frames == 0) continue;
-        snprintf(line, sizeof line, "function %s %" PRIu64 " %" PRIu64 "\n", functions[i].name, functions[i].frames,
-                 functions[i].busiest);
+        snprintf(line, sizeof line, "function %s %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", functions[i].name,
+                 functions[i].frames, functions[i].busiest, functions[i].frames_helped, functions[i].busiest_helped);
         say(line);
     }
     if (out != NULL) fclose(out);
