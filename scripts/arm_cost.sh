@@ -62,41 +62,10 @@ QEMU=$(grep -m1 '^VOLLEY_QEMU:' "$BUILD/CMakeCache.txt" | cut -d= -f2)
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# The driver's functions as file offsets (what the plugin sees), and the markers.
-python3 - "$DRIVER" "$TRIPLET" >"$WORK/functions" <<'EOF'
-import subprocess, sys
-driver, triplet = sys.argv[1], sys.argv[2]
-segments = []
-for line in subprocess.run([triplet + '-readelf', '-lW', driver], check=True, capture_output=True,
-                           text=True).stdout.splitlines():
-    f = line.split()
-    if f and f[0] == 'LOAD':
-        segments.append((int(f[2], 16), int(f[1], 16), int(f[4], 16)))  # vaddr, offset, file size
-def offset(vaddr):
-    for start, off, size in segments:
-        if start <= vaddr < start + size:
-            return vaddr - start + off
-    return None
-markers = {}
-for line in subprocess.run([triplet + '-nm', '--defined-only', '-S', '-C', driver], check=True,
-                           capture_output=True, text=True).stdout.splitlines():
-    f = line.split(None, 3)
-    if len(f) < 4 or f[2] not in 'tTwW' or f[3].startswith('$'):
-        continue
-    vaddr = int(f[0], 16) & ~1  # Thumb functions have the low bit set
-    size, name, at = int(f[1], 16), f[3], offset(int(f[0], 16) & ~1)
-    if at is None or size == 0:
-        continue
-    if name in ('volley_unit_begin', 'volley_unit_end'):
-        markers[name] = at
-    print('%x %x %s' % (at, size, name))
-for name in ('volley_unit_begin', 'volley_unit_end'):
-    if name not in markers:
-        sys.exit('arm_cost: %s not in the symbol table of %s' % (name, driver))
-    print('marker %s 0x%x' % (name, markers[name]), file=sys.stderr)
-EOF
-BEGIN=$(awk '$1 ~ /^[0-9a-f]+$/ && $3 == "volley_unit_begin" { print "0x" $1 }' "$WORK/functions")
-END=$(awk '$1 ~ /^[0-9a-f]+$/ && $3 == "volley_unit_end" { print "0x" $1 }' "$WORK/functions")
+# The driver's functions as file offsets (what the plugin sees), the markers among them.
+python3 bench/qemu/functions.py "$DRIVER" "$TRIPLET" volley_unit_begin volley_unit_end >"$WORK/functions"
+BEGIN=$(awk '$3 == "volley_unit_begin" { print "0x" $1 }' "$WORK/functions")
+END=$(awk '$3 == "volley_unit_end" { print "0x" $1 }' "$WORK/functions")
 
 # measure NAME FIRST-FRAME-UNIT DRIVER-ARGS...: the plugin's report in $WORK/NAME.out.
 measure() {
@@ -138,6 +107,12 @@ def kind(path):
     return 'sdl' if path.rsplit('/', 1)[-1].startswith('libSDL') else 'rest'
 
 
+def short(name):
+    """A function's name without its namespace and parameters."""
+    name = name.replace('(anonymous namespace)::', '')
+    return name.split('(')[0]
+
+
 def is_wrap(name):
     return name.startswith('__wrap_')
 
@@ -148,7 +123,7 @@ def is_driver(name):
     return name.startswith(('volley_unit_', '__wrap_', '(anonymous namespace)::run_', 'main'))
 
 
-rows, loops, per_function, frames_measured = [], [], {}, 0
+rows, loops, per_function, frames_measured, busiest_tops = [], [], {}, 0, []
 for name, first in runs:
     first = int(first)
     units, funcs, busiest = {}, {}, None
@@ -177,6 +152,8 @@ for name, first in runs:
     game, lib, rest = split['game'] - wrap, split['sdl'] + wrap, split['rest']
     average = sum(t for t, _ in frames.values()) / n
     row = (name, n, average, total, frame, game, split['helpers'], lib, rest)
+    mine = sorted(((v[1], v[3], f) for f, v in funcs.items() if not is_driver(f)), reverse=True)
+    busiest_tops.append((name, frame, mine[:3]))
     (rows if first == 2 and name != 'menu' else loops).append(row)
     for f, (sum_frames, top, sum_helped, top_helped) in funcs.items():
         if is_driver(f):
@@ -217,6 +194,15 @@ for f, (sum_frames, sum_helped, top, tops, tops_helped) in ranked[:12]:
     print('| `%s` | %s (%s) | %s | %s (%s) |' %
           (f, format(round(sum_frames / frames_measured), ','), format(round(sum_helped / frames_measured), ','),
            format(top, ','), format(tops, ','), format(tops_helped, ',')))
+
+print()
+print('## The game\'s three costliest functions in each busiest frame (of which libgcc helpers)')
+print()
+print('| run | busiest frame | first | second | third |')
+print('|---|---|---|---|---|')
+for name, frame, mine in busiest_tops:
+    cells = ['`%s` %s (%s)' % (short(f), format(c, ','), format(h, ',')) for c, h, f in mine]
+    print('| %s | %d | %s |' % (name, frame, ' | '.join(cells + [''] * (3 - len(cells)))))
 EOF
 echo
 echo "arm_cost: took $(($(date +%s) - START)) s"
