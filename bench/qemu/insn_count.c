@@ -295,7 +295,8 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
             struct qemu_plugin_insn* insn = qemu_plugin_tb_get_insn(tb, i);
             if (offset == begin_offset)
                 qemu_plugin_register_vcpu_insn_exec_cb(insn, on_begin, QEMU_PLUGIN_CB_NO_REGS, NULL);
-            if (offset == end_offset) qemu_plugin_register_vcpu_insn_exec_cb(insn, on_end, QEMU_PLUGIN_CB_NO_REGS, NULL);
+            if (offset == end_offset)
+                qemu_plugin_register_vcpu_insn_exec_cb(insn, on_end, QEMU_PLUGIN_CB_NO_REGS, NULL);
             offset += qemu_plugin_insn_size(insn);
         }
     }
