@@ -3,6 +3,10 @@
 // on only around each unit and the counts are dumped after it, named after
 // the unit, so scripts/callgrind.sh can read the cost of every single frame.
 // Outside valgrind the client requests do nothing and the driver just runs.
+// Built without valgrind's header (on ARM), each unit is bracketed instead
+// by volley_unit_begin and volley_unit_end, which the QEMU counting plugin
+// finds by address (scripts/arm_cost.sh); the callgrind build keeps the
+// instructions it counts exactly as they were.
 //
 //   level_driver level FILE [FRAMES]   load the level, play all its frames (or the
 //                                      first FRAMES; 0: load only)
@@ -20,7 +24,6 @@
 #include <cstring>
 #include <malloc.h>
 #include <string>
-#include <valgrind/callgrind.h>
 #include <vector>
 
 #include "../tests/support_events.h"
@@ -31,9 +34,24 @@
 #include "console/text.h"
 #include "player/sound.h"
 
+#ifdef VOLLEY_HAVE_CALLGRIND_H
+#include <valgrind/callgrind.h>
+#else
+// Each marker touches a counter of its own, so the compiler can neither drop
+// a call nor fold the two functions into one.
+volatile unsigned units_begun = 0;
+volatile unsigned units_ended = 0;
+extern "C" __attribute__((noinline)) void volley_unit_begin() { units_begun = units_begun + 1; }
+extern "C" __attribute__((noinline)) void volley_unit_end() { units_ended = units_ended + 1; }
+#endif
+
 namespace {
 
+#ifdef VOLLEY_HAVE_CALLGRIND_H
 void begin_unit() { CALLGRIND_TOGGLE_COLLECT; }
+#else
+void begin_unit() { volley_unit_begin(); }
+#endif
 
 // Heap bytes in use, mapped blocks included.
 size_t heap_in_use() {
@@ -51,10 +69,14 @@ struct LoadMeter {
     }
 };
 
+#ifdef VOLLEY_HAVE_CALLGRIND_H
 void end_unit(const std::string& name) {
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT(name.c_str());
 }
+#else
+void end_unit(const std::string& /*name*/) { volley_unit_end(); }
+#endif
 
 uint32_t frames_arg(int argc, char** argv, int index, uint32_t fallback) {
     return argc > index ? static_cast<uint32_t>(std::strtoul(argv[index], nullptr, 10)) : fallback;
