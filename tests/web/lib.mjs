@@ -82,6 +82,42 @@ export async function serve(dir) {
   return { url: `http://127.0.0.1:${server.address().port}/`, served, close: () => server.close() };
 }
 
+// The command line of a browser test, BUILD-WEB-DIR ARTIFACTS-DIR: both are
+// needed and the build must hold the page. A fresh test empties its
+// artifacts directory first.
+export function testArgs(script, { fresh = false } = {}) {
+  const [buildDir, artifactsArg] = process.argv.slice(2);
+  if (!buildDir || !artifactsArg) {
+    console.log(`usage: node tests/web/${script} BUILD-WEB-DIR ARTIFACTS-DIR`);
+    process.exit(2);
+  }
+  const artifacts = path.resolve(artifactsArg);
+  if (fresh) fs.rmSync(artifacts, { recursive: true, force: true });
+  fs.mkdirSync(artifacts, { recursive: true });
+  for (const f of ['index.html', 'volley.js', 'volley.wasm', 'volley.data'])
+    if (!fs.existsSync(path.join(buildDir, f))) fail(`${buildDir}/${f} missing: build it with make web`);
+  return { buildDir, artifacts };
+}
+
+// Serves the build, starts the browser, runs the scenarios with both and ends
+// the process: status 0 when they all passed, 1 with the failure when one
+// did not. The browser and the server are closed either way.
+export async function runBrowser(buildDir, scenarios) {
+  const server = await serve(buildDir);
+  const chromium = await launch();
+  let status = 0;
+  try {
+    await scenarios(chromium.browser, server);
+  } catch (e) {
+    console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
+    status = 1;
+  } finally {
+    await chromium.close();
+    server.close();
+  }
+  process.exit(status);
+}
+
 // Debian's Chromium, headless, with a fresh profile and no network of its own.
 export async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-chromium-'));

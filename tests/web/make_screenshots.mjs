@@ -12,18 +12,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
-import { Failure, check, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
+import { check, openGame, pass, runBrowser, waitUntil } from './lib.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const DOCS = path.join(REPO, 'docs');
 const buildDir = process.argv[2] || path.join(REPO, 'build-web');
 const VIEW = { width: 960, height: 640 };
 
-const server = await serve(buildDir);
-const chromium = await launch();
-let status = 0;
-try {
-  const menu = await openGame(chromium.browser, server.url, {});
+await runBrowser(buildDir, async (browser, server) => {
+  const menu = await openGame(browser, server.url, {});
   await menu.page.setViewport(VIEW);
   await menu.waitScreen('menu', 'main_menu', 30);
   await menu.page.screenshot({ path: path.join(DOCS, 'web_main_menu.png') });
@@ -34,7 +31,7 @@ try {
   // the crosshair's path: hold fire and sweep left, then right; the picture
   // is taken with the locks held.
   const showcase = fs.readFileSync(path.join(REPO, 'tests/e2e/fixtures/showcase/level_showcase'));
-  const play = await openGame(chromium.browser, server.url, {
+  const play = await openGame(browser, server.url, {
     files: { 'showcase/level_showcase': showcase },
     args: ['-l', 'showcase/level_showcase'],
   });
@@ -63,7 +60,7 @@ try {
   for (const landscape of [false, true]) {
     const viewport = { width: landscape ? 844 : 390, height: landscape ? 390 : 844, deviceScaleFactor: 1,
       isMobile: true, hasTouch: true, isLandscape: landscape };
-    const g = await openGame(chromium.browser, server.url, {
+    const g = await openGame(browser, server.url, {
       device: { userAgent: KnownDevices['Pixel 5'].userAgent, viewport },
       files: { 'showcase/level_showcase': showcase },
       args: ['-l', 'showcase/level_showcase'],
@@ -95,11 +92,4 @@ try {
     await fireTouch.end();
     await g.close();
   }
-} catch (e) {
-  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
-  status = 1;
-} finally {
-  await chromium.close();
-  server.close();
-}
-process.exit(status);
+});

@@ -10,19 +10,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Failure, SLOW, check, checkCount, desktopVerifies, fail, keptReplay, launch, openGame, pass, serve, waitUntil } from './lib.mjs';
+import { SLOW, check, checkCount, desktopVerifies, fail, keptReplay, openGame, pass, runBrowser, testArgs, waitUntil } from './lib.mjs';
 
-const [buildDir, artifactsArg] = process.argv.slice(2);
-if (!buildDir || !artifactsArg) {
-  console.log('usage: node tests/web/test_page.mjs BUILD-WEB-DIR ARTIFACTS-DIR');
-  process.exit(2);
-}
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const artifacts = path.resolve(artifactsArg);
-fs.rmSync(artifacts, { recursive: true, force: true });
-fs.mkdirSync(artifacts, { recursive: true });
-for (const f of ['index.html', 'volley.js', 'volley.wasm', 'volley.data'])
-  if (!fs.existsSync(path.join(buildDir, f))) fail(`${buildDir}/${f} missing: build it with make web`);
+const { buildDir, artifacts } = testArgs('test_page.mjs', { fresh: true });
 
 const MAX_DOWNLOAD = 1024 * 1024;  // gzip-compressed bytes of everything the page loads
 const FIRST_FRAME_MS = 2000 * SLOW;  // E2E_SLOW stretches it, as every other limit, for a very slow machine
@@ -380,24 +371,14 @@ async function replays(browser, server) {
   check(`the desktop verifies the browser's run with its digests: ${v.line}`, v.ok && /score [1-9]/.test(v.line));
 }
 
-const server = await serve(buildDir);
-const chromium = await launch();
-let status = 0;
-try {
-  await shippedMenu(chromium.browser, server);
-  await testCampaign(chromium.browser, server);
-  await pad(chromium.browser, server);
-  await hudPauseFullscreen(chromium.browser, server);
-  await replays(chromium.browser, server);
+await runBrowser(buildDir, async (browser, server) => {
+  await shippedMenu(browser, server);
+  await testCampaign(browser, server);
+  await pad(browser, server);
+  await hudPauseFullscreen(browser, server);
+  await replays(browser, server);
   const fastest = Math.min(...firstPictures);
   check(`the first picture came within ${FIRST_FRAME_MS} ms of opening the page: ${fastest} ms at best ` +
     `(${firstPictures.join(', ')} ms)`, fastest <= FIRST_FRAME_MS);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
-} catch (e) {
-  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
-  status = 1;
-} finally {
-  await chromium.close();
-  server.close();
-}
-process.exit(status);
+});

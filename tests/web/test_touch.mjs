@@ -14,16 +14,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
-import { Failure, check, checkCount, desktopVerifies, fail, keptReplay, launch, openGame, pass, serve, sleep, waitUntil } from './lib.mjs';
+import { check, checkCount, desktopVerifies, fail, keptReplay, openGame, pass, runBrowser, serve, sleep, testArgs, waitUntil } from './lib.mjs';
 
-const [buildDir, artifactsArg] = process.argv.slice(2);
-if (!buildDir || !artifactsArg) {
-  console.log('usage: node tests/web/test_touch.mjs BUILD-WEB-DIR ARTIFACTS-DIR');
-  process.exit(2);
-}
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const artifacts = path.resolve(artifactsArg);
-fs.mkdirSync(artifacts, { recursive: true });
+const { buildDir, artifacts } = testArgs('test_touch.mjs');
 
 // A phone of 390 x 844 CSS pixels, touch, held either way.
 const PHONE = KnownDevices['Pixel 5'];
@@ -380,23 +374,13 @@ async function update(browser) {
   }
 }
 
-const server = await serve(buildDir);
-const chromium = await launch();
-let status = 0;
-try {
+await runBrowser(buildDir, async (browser, server) => {
   for (const landscape of [false, true]) {
-    const g = await playByTouch(chromium.browser, server, landscape);
+    const g = await playByTouch(browser, server, landscape);
     await g.close();
   }
-  await tablets(chromium.browser, server);
-  await offline(chromium.browser, server);
-  await update(chromium.browser);
+  await tablets(browser, server);
+  await offline(browser, server);
+  await update(browser);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
-} catch (e) {
-  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
-  status = 1;
-} finally {
-  await chromium.close();
-  server.close();
-}
-process.exit(status);
+});
