@@ -357,6 +357,8 @@ async function replays(browser, server) {
   // The page offers it to be watched.
   await h.page.waitForFunction(() => document.querySelectorAll('#run-list a').length > 0, { timeout: 10000 })
     .catch(() => {});
+  await h.page.evaluate(() => { document.getElementById('runs').open = true; });
+  await h.page.screenshot({ path: path.join(artifacts, 'page_runs.png'), fullPage: true });
   const offered = await h.page.evaluate(() => ({
     shown: !document.getElementById('runs').hidden,
     links: [...document.querySelectorAll('#run-list a')].map((a) => [a.textContent,
