@@ -277,6 +277,8 @@ private:
 struct Outcome {
     int score = 0;
     int required = 0;
+    int frames = 0;      // the level's last frame
+    int lock_limit = 0;
     int appeared = 0;          // sprites drawn on the screen at some time
     int lost = 0;              // locks lost to a pass or a hide
     std::vector<int> volleys;  // count of volleys by size
@@ -307,6 +309,8 @@ Outcome play(const std::string& path, const Style& style) {
     if (recorded) replay_attempt(level);
     reset_level(level);
     out.required = level.score;
+    out.frames = level.last_frame;
+    out.lock_limit = level.max_targets;
     out.volleys.assign(level.max_targets + 2, 0);
     drain();
     reset_pad_state();
@@ -441,6 +445,8 @@ TEST_P(Playability, GoodWinsCarelessLosesMiddleFollowsTheCampaigns) {
         GetParam().c_str(), good.required, describe(good).c_str(), describe(middle).c_str(), describe(careless).c_str(),
         good.appeared, good.lost);
     // Read by scripts/level_curves.py from --gtest_output=json.
+    RecordProperty("frames", good.frames);
+    RecordProperty("lock_limit", good.lock_limit);
     RecordProperty("required", good.required);
     RecordProperty("good", good.score);
     RecordProperty("middle", middle.score);
