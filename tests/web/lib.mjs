@@ -84,14 +84,14 @@ export async function serve(dir) {
 
 // The command line of a browser test, BUILD-WEB-DIR ARTIFACTS-DIR: both are
 // needed and the build must hold the page. A fresh test empties its
-// artifacts directory first.
-export function testArgs(script, { fresh = false } = {}) {
+// artifacts directory (or its subdirectory sub) first.
+export function testArgs(script, { fresh = false, sub = '' } = {}) {
   const [buildDir, artifactsArg] = process.argv.slice(2);
   if (!buildDir || !artifactsArg) {
     console.log(`usage: node tests/web/${script} BUILD-WEB-DIR ARTIFACTS-DIR`);
     process.exit(2);
   }
-  const artifacts = path.resolve(artifactsArg);
+  const artifacts = path.join(path.resolve(artifactsArg), sub);
   if (fresh) fs.rmSync(artifacts, { recursive: true, force: true });
   fs.mkdirSync(artifacts, { recursive: true });
   for (const f of ['index.html', 'volley.js', 'volley.wasm', 'volley.data'])

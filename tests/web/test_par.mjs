@@ -8,19 +8,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Failure, check, checkCount, fail, launch, openGame, pass, serve } from './lib.mjs';
+import { check, checkCount, fail, openGame, pass, runBrowser, testArgs } from './lib.mjs';
 
-const [buildDir, artifactsArg] = process.argv.slice(2);
-if (!buildDir || !artifactsArg) {
-  console.log('usage: node tests/web/test_par.mjs BUILD-WEB-DIR ARTIFACTS-DIR');
-  process.exit(2);
-}
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const artifacts = path.join(path.resolve(artifactsArg), 'par');
-fs.rmSync(artifacts, { recursive: true, force: true });
-fs.mkdirSync(artifacts, { recursive: true });
-for (const f of ['index.html', 'volley.js', 'volley.wasm', 'volley.data'])
-  if (!fs.existsSync(path.join(buildDir, f))) fail(`${buildDir}/${f} missing: build it with make web`);
+const { buildDir, artifacts } = testArgs('test_par.mjs', { fresh: true, sub: 'par' });
 
 // What the repository ships; a build made before a par run changed fails here.
 const PAR = path.join(REPO, 'data/par');
@@ -77,18 +68,8 @@ async function watch(browser, server, href) {
   await g.close();
 }
 
-const server = await serve(buildDir);
-const chromium = await launch();
-let status = 0;
-try {
-  const first = await verify(chromium.browser, server);
-  await watch(chromium.browser, server, first);
+await runBrowser(buildDir, async (browser, server) => {
+  const first = await verify(browser, server);
+  await watch(browser, server, first);
   console.log(`PASS: ${checkCount()} checks (pictures in ${artifacts})`);
-} catch (e) {
-  console.log(e instanceof Failure ? `FAIL: ${e.message}` : `FAIL: ${e.stack}`);
-  status = 1;
-} finally {
-  await chromium.close();
-  server.close();
-}
-process.exit(status);
+});
