@@ -129,10 +129,11 @@ openbox >"$ART/openbox.log" 2>&1 &
 WM_PID=$!
 managed_window() { WID=$(xdotool search --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
 size_is() { managed_window && [ "$(window_size)" = "$1" ]; }
+# The window manager may not have mapped the window yet (BadMatch): try again.
+focus_managed() { managed_window && timeout $((3 * SLOW)) xdotool windowfocus --sync "$WID" 2>>"$ART/xdotool.log"; }
 start_game -m ./
 wait_until 20 size_is 960x720 || fail "no 960x720 window (got $(window_size))"
-timeout 3 xdotool windowfocus --sync "$WID"
-sleep 0.5
+wait_until 20 focus_managed || fail "the managed window did not take the focus"
 key F11
 wait_until 10 size_is 1920x1080 || fail "F11 did not fill the screen (window $(window_size))"
 quit_menu blind
@@ -142,7 +143,7 @@ wait_until 20 size_is 1920x1080 || fail "the next run did not open fullscreen (w
 root_lit() { import -window root "$ART/fullscreen_again.png" 2>/dev/null && [ "$(lit_count "$ART/fullscreen_again.png")" -gt 600 ]; }
 wait_until 20 root_lit || fail "the menu did not show on the whole screen (fullscreen_again.png)"
 pass "the next run opened fullscreen, the menu scaled up to the screen (fullscreen_again.png)"
-timeout 3 xdotool windowfocus --sync "$WID"
+wait_until 20 focus_managed || fail "the fullscreen window did not take the focus"
 key F11
 wait_until 10 size_is 960x720 || fail "F11 did not give the window back (window $(window_size))"
 quit_menu blind
