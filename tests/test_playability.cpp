@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The shipped levels played through the player's own keys by two bots: a
+// The shipped levels played through the player's own keys by three bots: a
 // good player who gathers volleys must reach each level's score, a careless
-// one who shoots every sprite on its own must fall short of it.
+// one who shoots every sprite on its own must fall short of it, and a middle
+// one who lets go at three locks must win the first level of every campaign
+// and lose the last: the campaigns must get harder.
 //
 // The bots see only what is on the screen: the boxes of the sprites drawn in
 // the last frame, which of them carry a lock marker or are exploding, how
@@ -19,6 +21,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "console/config.h"
 #include "console/level.h"
 #include "player/replay.h"
 #include "support.h"
@@ -33,8 +36,20 @@ constexpr double FAST = 4;  // crosshair pixels per frame with z held
 // With locks held and nothing more in reach, the good player waits up to
 // two seconds after the last lock for newcomers, unless a locked sprite will
 // be lost within a quarter of a second.
-constexpr uint32_t PATIENCE = 120;
 constexpr double IDLE_MARGIN = 15;
+
+// How a bot plays. volley: it lets go once that many are locked (0: at the
+// level's lock limit); patience: frames it waits after its last lock for
+// newcomers when nothing more is in reach.
+struct Style {
+    const char* name;
+    bool careless;  // taps fire on every sprite instead
+    int volley;
+    uint32_t patience;
+};
+constexpr Style GOOD{"good", false, 0, 120};
+constexpr Style MIDDLE{"middle", false, 3, 30};
+constexpr Style CARELESS{"careless", true, 0, 0};
 
 double px(Fixed v) { return v / 65536.0; }
 
@@ -93,7 +108,11 @@ struct Target {
 
 class Player {
 public:
-    Player(const Level& level, bool careless) : level_(level), careless_(careless), sights_(level.nsprites) {}
+    Player(const Level& level, const Style& style)
+        : level_(level),
+          style_(style),
+          volley_(style.volley > 0 ? std::min(style.volley, level.max_targets) : level.max_targets),
+          sights_(level.nsprites) {}
 
     // Looks at the frame just shown. visible_before: the flags before it.
     void look(const std::vector<uint8_t>& visible_before) {
@@ -131,7 +150,7 @@ public:
         const double cy = px(run.crosshair.y);
         Keys want = held_;
 
-        if (careless_) {
+        if (style_.careless) {
             // A tap: fire goes down when the crosshair is on a sprite and up
             // again in the next frame, whatever it caught.
             want.fire = !held_.fire && on_target(cx, cy);
@@ -237,18 +256,19 @@ private:
             if (sights_[i].drawn && level_.sprites[i].target_locked == 1) ++locked;
         }
         if (locked == 0) return false;
-        if (run.locks >= level_.max_targets) return true;
+        if (run.locks >= volley_) return true;
         const double d = deadline();
         if (d < 4) return true;
         Target t;
         if (find_target(cx, cy, d, t)) return false;
         // Nothing more to catch now: wait a little for newcomers while the
         // locked ones are safe, then let go.
-        return d < IDLE_MARGIN || run.frame - last_lock_ > PATIENCE;
+        return d < IDLE_MARGIN || run.frame - last_lock_ > style_.patience;
     }
 
     const Level& level_;
-    bool careless_;
+    const Style& style_;
+    int volley_;
     int locks_ = 0;
     uint32_t last_lock_ = 0;
     std::vector<Sight> sights_;
@@ -257,6 +277,8 @@ private:
 struct Outcome {
     int score = 0;
     int required = 0;
+    int frames = 0;      // the level's last frame
+    int lock_limit = 0;
     int appeared = 0;          // sprites drawn on the screen at some time
     int lost = 0;              // locks lost to a pass or a hide
     std::vector<int> volleys;  // count of volleys by size
@@ -271,7 +293,7 @@ const char* replay_directory() {
     return dir != nullptr && *dir != '\0' ? dir : nullptr;
 }
 
-Outcome play(const std::string& path, bool careless) {
+Outcome play(const std::string& path, const Style& style) {
     Outcome out;
     seed_random(1);
     Level level{};
@@ -283,16 +305,18 @@ Outcome play(const std::string& path, bool careless) {
         ADD_FAILURE() << "cannot read " << path;
         return out;
     }
-    const bool recorded = !careless && replay_directory() != nullptr;
+    const bool recorded = &style == &GOOD && replay_directory() != nullptr;
     if (recorded) replay_attempt(level);
     reset_level(level);
     out.required = level.score;
+    out.frames = level.last_frame;
+    out.lock_limit = level.max_targets;
     out.volleys.assign(level.max_targets + 2, 0);
     drain();
     reset_pad_state();
     clear_window_close();
 
-    Player player(level, careless);
+    Player player(level, style);
     LevelRun run{};
     std::vector<uint8_t> before(level.nsprites);
     std::vector<uint8_t> was_locked(level.nsprites);
@@ -378,17 +402,69 @@ TEST(PlayabilitySet, LevelsAreShipped) { EXPECT_FALSE(shipped_levels().empty());
 // that they leave this list.
 const std::vector<std::string> UNDER_REVIEW = {};
 
-TEST_P(Playability, GoodPlayerWinsAndCarelessPlayerLoses) {
+// Where the level stands in the shipped campaigns: whether it opens one and
+// whether it closes one.
+struct Standing {
+    std::vector<std::string> opens, closes;
+};
+
+Standing standing(const std::string& level) {
+    Standing st;
+    std::vector<fs::path> lists;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(VOLLEY_SOURCE_DIR) / "data", ec)) {
+        if (entry.path().filename().string().rfind("campaign_", 0) == 0) lists.push_back(entry.path());
+    }
+    std::sort(lists.begin(), lists.end());
+    for (const fs::path& list : lists) {
+        static LevelNames names;
+        int32_t count = 0;
+        EXPECT_EQ(read_level_list(list.c_str(), names, count), 0) << list;
+        if (count == 0) continue;
+        const std::string campaign = list.filename().string();
+        if (names[0] == level) st.opens.push_back(campaign);
+        if (names[count - 1] == level) st.closes.push_back(campaign);
+    }
+    return st;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+TEST_P(Playability, GoodWinsCarelessLosesMiddleFollowsTheCampaigns) {
     const std::string path = "data/" + GetParam();
-    const Outcome good = play(path, false);
-    const Outcome careless = play(path, true);
-    std::printf("%s: required %d, good %s, careless %s; %d sprites came into play, good player lost %d locks\n",
-                GetParam().c_str(), good.required, describe(good).c_str(), describe(careless).c_str(), good.appeared,
-                good.lost);
+    const Outcome good = play(path, GOOD);
+    const Outcome middle = play(path, MIDDLE);
+    const Outcome careless = play(path, CARELESS);
+    std::printf(
+        "%s: required %d, good %s, middle %s, careless %s; %d sprites came into play, good player lost %d "
+        "locks\n",
+        GetParam().c_str(), good.required, describe(good).c_str(), describe(middle).c_str(), describe(careless).c_str(),
+        good.appeared, good.lost);
+    // Read by scripts/level_curves.py from --gtest_output=json.
+    RecordProperty("frames", good.frames);
+    RecordProperty("lock_limit", good.lock_limit);
     RecordProperty("required", good.required);
     RecordProperty("good", good.score);
+    RecordProperty("middle", middle.score);
     RecordProperty("careless", careless.score);
     EXPECT_LT(careless.score, careless.required) << "a careless player wins " << GetParam();
+
+    const Standing st = standing(GetParam());
+    if (!st.opens.empty() && !st.closes.empty()) {
+        ADD_FAILURE() << GetParam() << " opens " << joined(st.opens) << " and closes " << joined(st.closes)
+                      << ": a campaign's last level must be harder than another's first";
+    } else if (!st.opens.empty()) {
+        EXPECT_GE(middle.score, middle.required)
+            << "a middle player cannot win " << GetParam() << ", the first level of " << joined(st.opens);
+    } else if (!st.closes.empty()) {
+        EXPECT_LT(middle.score, middle.required)
+            << "a middle player wins " << GetParam() << ", the last level of " << joined(st.closes);
+    }
+
     if (std::find(UNDER_REVIEW.begin(), UNDER_REVIEW.end(), GetParam()) != UNDER_REVIEW.end()) {
         EXPECT_LT(good.score, good.required) << GetParam() << " is winnable now: take it off UNDER_REVIEW";
         GTEST_SKIP() << "good player scores " << good.score << " of the " << good.required << " required";
