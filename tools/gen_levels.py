@@ -419,7 +419,7 @@ def column(L, frame, shape, n, lane, gap, frames, size=7, spin=(0, 0, 0), orient
     away on the same lane, and come in slowly enough that the first is still
     there when the last appears."""
     return [L.add(frame + k * gap, shape, (lane[0], lane[1], depth),
-                  toward((lane[0], lane[1], depth), frames, (lane[0] * 0.3, lane[1] * 0.3, -40)),
+                  toward((lane[0], lane[1], depth), frames, (lane[0] * 2.5, lane[1] * 2.5, -40)),
                   size=size, spin=spin, orient=orient) for k in range(n)]
 
 
@@ -434,7 +434,7 @@ def level_e1():
               "before letting go", 3000, 6, 0, 120, 520)
     lanes = [(-40, -20), (50, 30), (0, -40), (-60, 40)]
     for w, lane in enumerate(lanes):
-        column(L, 60 + w * 700, "tanker", 6 if w else 4, lane, 25, 760, size=5)
+        column(L, 60 + w * 700, "tanker", 6 if w else 4, lane, 25, 760, size=6)
     for k in range(4):
         incoming(L, 600 + k * 700, "pod", ((60, -70, 80, -20)[k], (-50, 60, 50, 70)[k], 400), 330, size=6,
                  spin=(1, 2, 0))
@@ -505,7 +505,7 @@ def level_o2():
         cx, cy = (0, -30, 30, 0)[w], (0, 20, -10, 0)[w]
         # The radius shrinks through zero at about 400 frames and grows on
         # the other side: the swarm is in one spot only then.
-        ring(L, f, "beacon", n, (cx, cy, 360), 100, (1, -1, 2, -2)[w], (0, 0, -0.25), size=5,
+        ring(L, f, "beacon", n, (cx, cy, 360), 100, (1, -1, 2, -2)[w], (0, 0, -0.25), size=6,
              until=f + 760, radius_rate=-0.25)
     return L
 
@@ -549,7 +549,7 @@ def level_s1():
         for k in range(n):
             a = 2 * math.pi * k / n
             x, y = 45 * math.cos(a) + (-20, 20, 0, -30, 30, 0)[w], 35 * math.sin(a)
-            incoming(L, f + 6 * k, "drone", (x, y, 380), 700, size=5, spin=(1, 1, 0),
+            incoming(L, f + 6 * k, "drone", (x, y, 380), 700, size=7, spin=(1, 1, 0),
                      aim=(x * 0.6, y * 0.6, -40))
     return L
 
@@ -621,7 +621,7 @@ def level_g1():
     return L
 
 
-def carrier_parts(L, frame, centre, vel, split, size=6, until=None):
+def carrier_parts(L, frame, centre, vel, split, size=9, until=None):
     """A carrier flown as its three parts, which split apart at frame split."""
     x, y, z = centre
     # Offsets of the parts' centres in shape units (each file is centred on
@@ -644,7 +644,7 @@ def level_g2():
         left = w % 2 == 0
         x0, vx = (-200, 0.5) if left else (200, -0.5)
         y = (-20, 30, 0, -30)[w]
-        carrier_parts(L, f, (x0, y, 300), (vx, 0, -0.05), f + 420, until=f + 800)
+        carrier_parts(L, f, (x0, y, 280), (vx, 0, -0.05), f + 420, until=f + 800)
         ring(L, f + 200, "cluster", 3 + w % 2, ((30, -30, 40, -40)[w], -y, 440), 40, 1, (0, 0, -1.0), size=5,
              spin=(1, 1, 0))
     return L
@@ -671,7 +671,7 @@ def level_g4():
         left = w % 2 == 0
         x0, vx = (-200, 0.5) if left else (200, -0.5)
         y = (-20, 30, 0)[w]
-        carrier_parts(L, f, (x0, y, 300), (vx, 0, -0.05), f + 420, until=f + 800)
+        carrier_parts(L, f, (x0, y, 280), (vx, 0, -0.05), f + 420, until=f + 800)
         ring(L, f, "pod", 3, (x0, y, 300), 45, 2 if left else -2, (vx, 0, -0.05), size=4, until=f + 800, axis="y",
              spin=(0, 2, 0))
         vee(L, f + 700, "interceptor", 6, (0, -10, 460), 24, 420, size=6)
