@@ -27,6 +27,7 @@ so the levels load from wherever the game is started.
 
 Usage: python3 tools/gen_levels.py [DATA_DIR]   (default: data)
 """
+import copy
 import math
 import os
 import sys
@@ -46,7 +47,7 @@ def fmt(v):
 class Spawn:
     def __init__(self, frame, shape, pos, vel=(0, 0, 0), size=8.0, spin=(0, 0, 0),
                  orient=(0, 0, 0), orbit_axis="z", orbit_radius=0.0, orbit_start=0.0,
-                 orbit_rate=0, until=None, extent=1.8, radius_rate=0.0, turn=None):
+                 orbit_rate=0, until=None, extent=1.8, radius_rate=0.0, turn=None, restarts=()):
         self.frame, self.shape = frame, shape
         pos = (pos[0] * WIDE, pos[1] * WIDE, pos[2])
         vel = (vel[0] * WIDE, vel[1] * WIDE, vel[2])
@@ -59,6 +60,10 @@ class Spawn:
         self.radius_rate = radius_rate * WIDE
         # turn = (frame, velocity): from that frame on the sprite flies the new
         # velocity; a sprite shot before then stays shot.
+        # restarts: frames at which the same sprite is sent back to its start
+        # (reinitialized: shot or not, it flies again).
+        self.restarts = sorted(restarts)
+        assert not self.restarts or (until is None and turn is None), "a restarted spawn flies into the camera"
         self.turn = None
         if turn is not None:
             self.turn = (turn[0], (turn[1][0] * WIDE, turn[1][1] * WIDE, turn[1][2]))
@@ -77,6 +82,14 @@ class Spawn:
             return tuple(p + v * k for p, v in zip(self.pos, self.vel))
         k0 = self.turn[0] - self.frame
         return tuple(p + v * k0 + w * (k - k0) for p, v, w in zip(self.pos, self.vel, self.turn[1]))
+
+    def last_life(self):
+        """The spawn as its last restart sends it off."""
+        if not self.restarts:
+            return self
+        life = copy.copy(self)
+        life.frame, life.restarts = self.restarts[-1], []
+        return life
 
     def pass_frame(self, last):
         """First level frame in which some part of the sprite is at depth <= 0
@@ -150,7 +163,7 @@ class Level:
         hides = []      # (frame, spawn index)
         for i in order:
             s = self.spawns[i]
-            passed = s.pass_frame(self.last_frame)
+            passed = s.last_life().pass_frame(self.last_frame)
             until = s.until if s.until is not None else self.last_frame
             if passed is not None and passed <= until:
                 free = passed + EXPLOSION
@@ -183,6 +196,7 @@ class Level:
                 assert passed is None or s.turn[0] < passed, "%s: a sprite turns after passing" % self.name
                 turns.append((s.turn[0], i))
         events = [(self.spawns[i].frame, 0, i) for i in order] + [(f, 1, i) for f, i in hides]
+        events += [(f, 0, i) for i in order for f in self.spawns[i].restarts]
         events += [(f, 2, i) for f, i in turns]
         events.sort(key=lambda e: (e[0], e[1], number(e[2])))
 
@@ -651,15 +665,17 @@ def level_g2():
 
 
 def level_g3():
-    L = Level("level_g3_reinforce", "Reinforcements: the same squadron is sent back to the start again and again, "
-              "the ones you shot restored with it; keep taking it whole", 3600, 5, 0, 120, 560)
-    for w in range(7):
-        f = 60 + w * 500
-        # The same formation each time, so the game brings back the very
-        # same sprites, shot or not.
-        vee(L, f, "interceptor", 5, (0, -10, 460), 26, 470, size=6)
-        if w % 2:
-            ring(L, f + 200, "cluster", 4, (0, 30, 440), 45, 1, (0, 0, -1.0), size=5, spin=(1, 1, 0))
+    L = Level("level_g3_reinforce", "Reinforcements: the same squadron is sent back to its start every six seconds "
+              "in mid-flight, the ones you shot restored with it; take it whole before it is sent back", 3600, 5, 0,
+              120, 560)
+    # One V whose five sprites are reinitialized again and again before they
+    # reach the camera: the same sprites, shot or not, fly again.
+    restarts = [60 + 360 * k for k in range(1, 10)]
+    for s in vee(L, 60, "interceptor", 5, (0, -10, 460), 26, 470, size=6):
+        s.restarts = restarts
+    for w in range(4):
+        ring(L, 300 + w * 800, "cluster", 4, ((0, 40, -40, 0)[w], 30, 440), 45, 1, (0, 0, -1.0), size=5,
+             spin=(1, 1, 0))
     return L
 
 
@@ -745,7 +761,7 @@ SCORES = {
     "level_e1_picket": 45, "level_e2_decoys": 105, "level_e3_tankers": 100, "level_e4_convoy": 230,
     "level_o1_carousel": 55, "level_o2_spiral": 80, "level_o3_moons": 125, "level_o4_maelstrom": 230,
     "level_s1_dusk": 55, "level_s2_lanterns": 68, "level_s3_ambush": 165, "level_s4_blackout": 190,
-    "level_g1_pairs": 70, "level_g2_breakup": 70, "level_g3_reinforce": 140, "level_g4_siege": 260,
+    "level_g1_pairs": 70, "level_g2_breakup": 70, "level_g3_reinforce": 200, "level_g4_siege": 260,
 }
 
 
