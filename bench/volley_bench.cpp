@@ -216,7 +216,7 @@ void BM_ReadLevel(benchmark::State& state) {
 // "volley -v" on the shipped replay of the busiest level: read, load, play
 // every frame through the level loop and its drawing, compare the digests.
 void BM_VerifyReplay(benchmark::State& state) {
-    const char* file = "tests/replays/level_3_swarm.replay";
+    const char* file = "data/par/level_3_swarm.replay";
     state.SetLabel(file);
     double frames = 0;
     for (auto _ : state) {

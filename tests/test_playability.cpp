@@ -277,7 +277,7 @@ private:
 struct Outcome {
     int score = 0;
     int required = 0;
-    int frames = 0;      // the level's last frame
+    int frames = 0;  // the level's last frame
     int lock_limit = 0;
     int appeared = 0;          // sprites drawn on the screen at some time
     int lost = 0;              // locks lost to a pass or a hide

@@ -3,7 +3,8 @@
 # the installed desktop entry, AppStream metadata, manual page and icons pass
 # their checks; from an unrelated working directory and with no data prefix,
 # the installed game plays shipped levels to their end and the desktop
-# entry's command opens the menu on the installed data. Also: the data
+# entry's command opens the menu on the installed data, and the installed par
+# runs verify. Also: the data
 # directory that VOLLEY_DATA_DIR names, a level list played from a data
 # directory that is not the working directory (named without its slash),
 # and the build tree's data/ for the program in its build tree.
@@ -75,6 +76,16 @@ if grep -q "Sound off\|sound file" "$GAME_ERR"; then
     fail "the installed sounds were not found"
 fi
 pass "the installed sounds were found and opened"
+
+# The par runs are installed with the data, and each plays back from here:
+# its recorded level path is not found, so the installed level is.
+PARS=("$DATA"/par/level_*.replay)
+check "a par run is installed for every installed level" \
+    [ "${#PARS[@]}" -eq "$(find "$DATA" -maxdepth 1 -name 'level_*' | wc -l)" ]
+start_game -v "${PARS[@]}"
+expect_exit 0 300
+[ "$(story | grep -c ': OK$')" -eq "${#PARS[@]}" ] || { story; fail "an installed par run does not verify"; }
+pass "the ${#PARS[@]} installed par runs verify from $ELSEWHERE"
 
 printf 'failure\n' >"$ELSEWHERE/list"
 start_game -i list

@@ -3,7 +3,8 @@
 # README's command (make package): it declares a package for every library
 # the program needs, lintian finds no error in it, apt accepts it, and the
 # game extracted from it (dpkg-deb -x) plays a shipped level from an
-# unrelated directory without being told where its data is.
+# unrelated directory without being told where its data is, and verifies the
+# par runs packaged with the data.
 source "$(dirname "$0")/lib.sh" "$@"
 
 CLONE=$ART/clone
@@ -66,4 +67,12 @@ VOLLEY=$PROGRAM
 start_game -i list
 expect_exit 0 40
 expect_story "Level 0: $ROOT/usr/share/games/volley/failure" "Score 0 / 0"
+
+# The par runs come with the package's data and play back from there.
+PARS=("$ROOT"/usr/share/games/volley/par/level_*.replay)
+[ -f "${PARS[0]}" ] || fail "no par run in the package"
+start_game -v "${PARS[@]}"
+expect_exit 0 120
+[ "$(story | grep -c ': OK$')" -eq "${#PARS[@]}" ] || { story; fail "a packaged par run does not verify"; }
+pass "the ${#PARS[@]} packaged par runs verify"
 finish
