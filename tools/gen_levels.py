@@ -492,12 +492,13 @@ def level_e4():
     vee(L, 640, "interceptor", 7, (20, 0, 470), 24, 420, size=6)
     crossing(L, 1250, "tanker", 6, 30, 260, 1.0, 45, size=5, orient=(0, 0, 0))
     crossing(L, 1500, "interceptor", 5, -40, 130, 3.2, 28, size=6, orient=(0, 0.25, 0), from_left=False)
-    # The second file waits for the crossing tankers to be gone: a tanker
-    # has many lines, and fourteen at once overran the frame budget.
+    # The second file waits for the crossing tankers to be gone, and the
+    # flares for the file: a tanker has many lines and a flare near the
+    # camera long ones, and together they overran the frame budget.
     column(L, 2550, "tanker", 6, (40, 30), 55, 760, size=5)
-    flares(L, 2900, 5, [(-60, -40), (60, 40), (0, -60), (-40, 50), (50, -20)])
-    vee(L, 3050, "interceptor", 7, (-20, -10, 470), 24, 420, size=6)
-    ring(L, 3550, "pod", 8, (0, 0, 480), 70, 1, (0, 0, -1.1), size=6, spin=(0, 2, 0))
+    vee(L, 2950, "interceptor", 7, (-20, -10, 470), 24, 420, size=6)
+    flares(L, 3650, 4, [(-60, -40), (60, 40), (0, -60), (-40, 50)])
+    ring(L, 3700, "pod", 8, (0, 0, 480), 70, 1, (0, 0, -1.1), size=6, spin=(0, 2, 0))
     return L
 
 
