@@ -117,7 +117,7 @@ def chart(campaign, names, levels):
     """An SVG of the bots' score over the required score, level by level."""
     n = len(names)
     left, right, top, bottom = 70, 150, 56, 120
-    step = 84
+    step = 84 if n <= 12 else 60  # a long campaign stays on a page
     width = left + right + max(step * n, 300)
     height = top + bottom + 260
     plot_w = width - left - right

@@ -315,8 +315,8 @@ async function hudPauseFullscreen(browser, server) {
   await g.close();
 }
 
-// Replays both ways: the corpus recorded on the desktop verifies in the
-// browser with the same digests, and a run played in the browser verifies
+// Replays both ways: the corners' corpus recorded on the desktop verifies in
+// the browser with the same digests (the par runs: test_par.mjs), and a run played in the browser verifies
 // with the desktop's "volley -v" (VOLLEY_DESKTOP, or the build beside the
 // artifacts directory).
 async function replays(browser, server) {
