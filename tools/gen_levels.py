@@ -27,6 +27,7 @@ so the levels load from wherever the game is started.
 
 Usage: python3 tools/gen_levels.py [DATA_DIR]   (default: data)
 """
+import copy
 import math
 import os
 import sys
@@ -46,7 +47,7 @@ def fmt(v):
 class Spawn:
     def __init__(self, frame, shape, pos, vel=(0, 0, 0), size=8.0, spin=(0, 0, 0),
                  orient=(0, 0, 0), orbit_axis="z", orbit_radius=0.0, orbit_start=0.0,
-                 orbit_rate=0, until=None, extent=1.8):
+                 orbit_rate=0, until=None, extent=1.8, radius_rate=0.0, turn=None, restarts=()):
         self.frame, self.shape = frame, shape
         pos = (pos[0] * WIDE, pos[1] * WIDE, pos[2])
         vel = (vel[0] * WIDE, vel[1] * WIDE, vel[2])
@@ -56,14 +57,39 @@ class Spawn:
         self.orbit_axis, self.orbit_radius = orbit_axis, orbit_radius
         self.orbit_start, self.orbit_rate = orbit_start, orbit_rate
         self.until, self.extent = until, extent
+        self.radius_rate = radius_rate * WIDE
+        # turn = (frame, velocity): from that frame on the sprite flies the new
+        # velocity; a sprite shot before then stays shot.
+        # restarts: frames at which the same sprite is sent back to its start
+        # (reinitialized: shot or not, it flies again).
+        self.restarts = sorted(restarts)
+        assert not self.restarts or (until is None and turn is None), "a restarted spawn flies into the camera"
+        self.turn = None
+        if turn is not None:
+            self.turn = (turn[0], (turn[1][0] * WIDE, turn[1][1] * WIDE, turn[1][2]))
 
     def centre(self, t):
         """Where the sprite's centre is t frames after its first drawn frame."""
         a = 2 * math.pi * (self.orbit_start + self.orbit_rate * STEP * (t + 1))
         c, s = math.cos(a), math.sin(a)
-        r = self.orbit_radius
+        r = self.orbit_radius + self.radius_rate * (t + 1)
         off = {"z": (r * c, -r * s, 0), "y": (r * c, 0, r * s), "x": (r, 0, 0)}[self.orbit_axis]
-        return tuple(p + v * (t + 1) + o for p, v, o in zip(self.pos, self.vel, off))
+        return tuple(p + o for p, o in zip(self.position(t + 1), off))
+
+    def position(self, k):
+        """The flight stage after k advances."""
+        if self.turn is None or self.frame + k <= self.turn[0]:
+            return tuple(p + v * k for p, v in zip(self.pos, self.vel))
+        k0 = self.turn[0] - self.frame
+        return tuple(p + v * k0 + w * (k - k0) for p, v, w in zip(self.pos, self.vel, self.turn[1]))
+
+    def last_life(self):
+        """The spawn as its last restart sends it off."""
+        if not self.restarts:
+            return self
+        life = copy.copy(self)
+        life.frame, life.restarts = self.restarts[-1], []
+        return life
 
     def pass_frame(self, last):
         """First level frame in which some part of the sprite is at depth <= 0
@@ -74,6 +100,21 @@ class Spawn:
                 return self.frame + 1 + t
         return None
 
+    def turned(self):
+        """The course change's stages: the flight stage where the sprite is at
+        the turn, the others as the spawn set them."""
+        initial, deltas = self.transforms()
+        k = self.turn[0] - self.frame
+        ax = {"x": 0, "y": 1, "z": 2}[self.orbit_axis]
+        orbit = [0, 0, 0]
+        orbit[ax] = (self.orbit_start + self.orbit_rate * STEP * k) % 1.0
+        initial[0] = ("tra", self.position(k))
+        initial[1] = ("rot", orbit)
+        initial[2] = ("tra", (self.orbit_radius + self.radius_rate * k, 0, 0))
+        initial[3] = ("rot", tuple((o + w * STEP * k) % 1.0 for o, w in zip(self.orient, self.spin)))
+        deltas[0] = ("tra", self.turn[1])
+        return initial, deltas
+
     def transforms(self):
         ax = {"x": 0, "y": 1, "z": 2}[self.orbit_axis]
         orbit0 = [0, 0, 0]
@@ -82,7 +123,8 @@ class Spawn:
         orbitd[ax] = self.orbit_rate * STEP
         initial = [("tra", self.pos), ("rot", orbit0), ("tra", (self.orbit_radius, 0, 0)),
                    ("rot", self.orient), ("scl", (self.size,) * 3)]
-        deltas = [("tra", self.vel), ("rot", orbitd), None,
+        deltas = [("tra", self.vel), ("rot", orbitd),
+                  ("tra", (self.radius_rate, 0, 0)) if self.radius_rate else None,
                   ("rot", tuple(k * STEP for k in self.spin)), None]
         return initial, deltas
 
@@ -121,7 +163,7 @@ class Level:
         hides = []      # (frame, spawn index)
         for i in order:
             s = self.spawns[i]
-            passed = s.pass_frame(self.last_frame)
+            passed = s.last_life().pass_frame(self.last_frame)
             until = s.until if s.until is not None else self.last_frame
             if passed is not None and passed <= until:
                 free = passed + EXPLOSION
@@ -146,7 +188,16 @@ class Level:
             sh, slot = assigned[i]
             return base[sh] + slot
 
+        turns = []
+        for i in order:
+            s = self.spawns[i]
+            if s.turn is not None:
+                passed = s.pass_frame(self.last_frame)
+                assert passed is None or s.turn[0] < passed, "%s: a sprite turns after passing" % self.name
+                turns.append((s.turn[0], i))
         events = [(self.spawns[i].frame, 0, i) for i in order] + [(f, 1, i) for f, i in hides]
+        events += [(f, 0, i) for i in order for f in self.spawns[i].restarts]
+        events += [(f, 2, i) for f, i in turns]
         events.sort(key=lambda e: (e[0], e[1], number(e[2])))
 
         out = ["# %s" % self.comment, "# written by tools/gen_levels.py", "init",
@@ -161,6 +212,15 @@ class Level:
             if kind == 0:
                 initial, deltas = s.transforms()
                 out += ["visibility 1", "reinitialize 1", "initial"]
+                for k, v in initial:
+                    out += block(k, v)
+                out += ["end initial", "deltas"]
+                for kv in deltas:
+                    out += block(*(kv if kv else (None, None)))
+                out += ["end deltas"]
+            elif kind == 2:
+                initial, deltas = s.turned()
+                out += ["visibility 1", "reinitialize 0", "initial"]
                 for k, v in initial:
                     out += block(k, v)
                 out += ["end initial", "deltas"]
@@ -203,9 +263,10 @@ def crossing(L, frame, shape, n, y, z, speed, gap, size=8, spin=(0, 0, 0), orien
 
 
 def ring(L, frame, shape, n, centre, radius, rate, vel, size=7, spin=(0, 0, 0), until=None, axis="z",
-         orient=(0, 0, 0)):
+         orient=(0, 0, 0), radius_rate=0.0):
     return [L.add(frame, shape, centre, vel, size=size, spin=spin, orbit_axis=axis, orbit_radius=radius,
-                  orbit_start=k / n, orbit_rate=rate, until=until, orient=orient) for k in range(n)]
+                  orbit_start=k / n, orbit_rate=rate, until=until, orient=orient, radius_rate=radius_rate)
+            for k in range(n)]
 
 
 def vee(L, frame, shape, n, tip, gap, frames, size=8, **kw):
@@ -360,6 +421,294 @@ def level_8():
     return L
 
 
+# ---------------------------------------------------------------- the campaigns after the first
+
+# Each of the four campaigns below teaches one idea in its first level,
+# combines it with others in the two in the middle and tests everything in
+# its last. Level names carry the campaign's letter, so the level menu lists
+# them campaign by campaign after the first eight.
+
+def column(L, frame, shape, n, lane, gap, frames, size=7, spin=(0, 0, 0), orient=(0, 0.25, 0), depth=460):
+    """A convoy in single file: n sprites that enter one after the other, far
+    away on the same lane, and come in slowly enough that the first is still
+    there when the last appears."""
+    return [L.add(frame + k * gap, shape, (lane[0], lane[1], depth),
+                  toward((lane[0], lane[1], depth), frames, (lane[0] * 2.5, lane[1] * 2.5, -40)),
+                  size=size, spin=spin, orient=orient) for k in range(n)]
+
+
+def flares(L, frame, n, spots, frames=110, size=6, depth=420):
+    """Decoys: flares that rush past the camera ahead of what they cover."""
+    return [incoming(L, frame + 8 * k, "decoy", (spots[k % len(spots)][0], spots[k % len(spots)][1], depth), frames,
+                     size=size, spin=(0, 0, 4)) for k in range(n)]
+
+
+def level_e1():
+    L = Level("level_e1_picket", "Picket: tankers come down the same lane one after another; wait for the last "
+              "before letting go", 3000, 6, 0, 120, 520)
+    lanes = [(-40, -20), (50, 30), (0, -40), (-60, 40)]
+    for w, lane in enumerate(lanes):
+        column(L, 60 + w * 700, "tanker", 6 if w else 4, lane, 25, 760, size=6)
+    for k in range(4):
+        incoming(L, 600 + k * 700, "pod", ((60, -70, 80, -20)[k], (-50, 60, 50, 70)[k], 400), 330, size=6,
+                 spin=(1, 2, 0))
+    return L
+
+
+def level_e2():
+    L = Level("level_e2_decoys", "Decoys: flares rush past the camera first; the interceptors behind them come in "
+              "slowly and are worth the wait", 3300, 6, 0, 110, 540)
+    spots = [(-60, -30), (50, 40), (10, -60), (-20, 50), (70, -10)]
+    for w in range(5):
+        f = 60 + w * 620
+        flares(L, f, 3 + w % 2, spots[w:] + spots[:w])
+        vee(L, f + 130, "interceptor", 5 if w < 3 else 6, ((-40, 40, 0, -30, 30)[w], (-10, 10, 20, -20, 0)[w], 470),
+            26, 420, size=6)
+    return L
+
+
+def level_e3():
+    L = Level("level_e3_tankers", "Tankers: slow tankers cross far away while quick interceptors cut in front; "
+              "gather the tankers, pick the interceptors off in passing", 3600, 6, 0, 120, 560)
+    for w in range(4):
+        f = 60 + w * 850
+        left = w % 2 == 0
+        crossing(L, f, "tanker", 5, (-40, 30, -10, 40)[w], 260, 0.9, 50, size=5, orient=(0, 0, 0),
+                 from_left=left)
+        crossing(L, f + 260, "interceptor", 4, (40, -40, 50, -30)[w], 120, 3.0, 30, size=6,
+                 orient=(0, 0.25 if not left else -0.25, 0), from_left=not left)
+        flares(L, f + 500, 3, [(-50, 50), (60, -40), (0, 60)])
+    for k in range(4):
+        incoming(L, 3300 + k * 25, "pod", ((-60, 60, -20, 20)[k], (-20, 20, 40, -40)[k], 420), 250, size=6,
+                 spin=(1, 2, 0))
+    return L
+
+
+def level_e4():
+    L = Level("level_e4_convoy", "Convoy: the whole fleet, long files of tankers, decoys ahead of every escort and "
+              "interceptor wings from both sides; lock limit eight", 4200, 8, 0, 120, 560)
+    column(L, 60, "tanker", 8, (-30, -10), 60, 800, size=5)
+    flares(L, 500, 4, [(-50, 40), (60, -30), (20, 60), (-70, -40)])
+    vee(L, 640, "interceptor", 7, (20, 0, 470), 24, 420, size=6)
+    crossing(L, 1250, "tanker", 6, 30, 260, 1.0, 45, size=5, orient=(0, 0, 0))
+    crossing(L, 1500, "interceptor", 5, -40, 130, 3.2, 28, size=6, orient=(0, 0.25, 0), from_left=False)
+    # The second file waits for the crossing tankers to be gone, and the
+    # flares for the file: a tanker has many lines and a flare near the
+    # camera long ones, and together they overran the frame budget.
+    column(L, 2550, "tanker", 6, (40, 30), 55, 760, size=5)
+    vee(L, 2950, "interceptor", 7, (-20, -10, 470), 24, 420, size=6)
+    flares(L, 3650, 4, [(-60, -40), (60, 40), (0, -60), (-40, 50)])
+    ring(L, 3700, "pod", 8, (0, 0, 480), 70, 1, (0, 0, -1.1), size=6, spin=(0, 2, 0))
+    return L
+
+
+def level_o1():
+    L = Level("level_o1_carousel", "Carousel: rings of pods turn in place far off, then drift in; let the ring "
+              "carry every pod under the crosshair", 3000, 8, 0, 120, 560)
+    for w in range(4):
+        f = 60 + w * 720
+        n = 6 if w < 2 else 8
+        ring(L, f, "pod", n, ((0, -40, 40, 0)[w], (0, 20, -20, 0)[w], 330), 60, (1, -1, 1, -2)[w],
+             (0, 0, -0.3), size=6, spin=(0, 1, 0), until=f + 650)
+    return L
+
+
+def level_o2():
+    L = Level("level_o2_spiral", "Spiral: beacons wind in towards the middle of a turning ring; for a moment they "
+              "all line up, then wind out again", 3300, 8, 0, 120, 560)
+    for w in range(4):
+        f = 60 + w * 800
+        n = (6, 8, 8, 8)[w]
+        cx, cy = (0, -30, 30, 0)[w], (0, 20, -10, 0)[w]
+        # The radius shrinks through zero at about 400 frames and grows on
+        # the other side: the swarm is in one spot only then.
+        ring(L, f, "beacon", n, (cx, cy, 360), 100, (1, -1, 2, -2)[w], (0, 0, -0.25), size=6,
+             until=f + 760, radius_rate=-0.25)
+    return L
+
+
+def level_o3():
+    L = Level("level_o3_moons", "Moons: pods circle tankers crossing the screen, and a corkscrew of beacons bores "
+              "in; orbits on the move", 3600, 6, 0, 120, 600)
+    for w in range(3):
+        f = 60 + w * 1100
+        left = w % 2 == 0
+        x0 = -230 if left else 230
+        vx = 0.45 if left else -0.45
+        L.add(f, "tanker", (x0, (-30, 20, 0)[w], 320), (vx, 0, -0.05), size=6, until=f + 1000)
+        ring(L, f, "pod", 5, (x0, (-30, 20, 0)[w], 320), 55, 2 if left else -2, (vx, 0, -0.05), size=5,
+             until=f + 1000, axis="y", spin=(0, 2, 0))
+        ring(L, f + 450, "beacon", 6, ((40, -40, 0)[w], (10, -10, 20)[w], 480), 45, 3, (0, 0, -1.0), size=5)
+    return L
+
+
+def level_o4():
+    L = Level("level_o4_maelstrom", "Maelstrom: spirals, carousels and moons turn together, some of them the wrong "
+              "way round", 4200, 8, 0, 120, 600)
+    ring(L, 60, "pod", 8, (0, 0, 340), 65, 2, (0, 0, -0.3), size=6, spin=(0, 1, 0), until=700)
+    ring(L, 700, "beacon", 8, (-20, 10, 360), 100, -2, (0, 0, -0.25), size=5, until=1460, radius_rate=-0.25)
+    L.add(1300, "tanker", (-230, 30, 320), (0.45, 0, -0.05), size=6, until=2300)
+    ring(L, 1300, "pod", 6, (-230, 30, 320), 55, 2, (0.45, 0, -0.05), size=5, until=2300, axis="y",
+         spin=(0, 2, 0))
+    ring(L, 1800, "beacon", 6, (30, -20, 480), 45, -3, (0, 0, -1.0), size=5)
+    ring(L, 2400, "pod", 8, (30, 0, 360), 100, 2, (0, 0, -0.25), size=6, until=3160, radius_rate=-0.25)
+    ring(L, 2500, "crystal", 6, (-40, 10, 330), 50, -1, (0, 0, -0.3), size=5, spin=(0, 2, 0), until=3200)
+    ring(L, 3250, "beacon", 8, (0, 0, 360), 100, 2, (0, 0, -0.25), size=5, until=4000, radius_rate=-0.25)
+    return L
+
+
+def level_s1():
+    L = Level("level_s1_dusk", "Dusk: the dark ends close to the camera; drones surface out of it and must be "
+              "gathered in the little space left", 3000, 6, 0, 40, 260)
+    for w in range(6):
+        f = 60 + w * 470
+        n = (4, 4, 5, 5, 6, 6)[w]
+        for k in range(n):
+            a = 2 * math.pi * k / n
+            x, y = 45 * math.cos(a) + (-20, 20, 0, -30, 30, 0)[w], 35 * math.sin(a)
+            incoming(L, f + 6 * k, "drone", (x, y, 380), 700, size=7, spin=(1, 1, 0),
+                     aim=(x * 0.6, y * 0.6, -40))
+    return L
+
+
+def level_s2():
+    L = Level("level_s2_lanterns", "Lanterns: beacons swing out of the dark and sink back into it on wide loops; "
+              "catch a group while it is up", 3300, 6, 0, 60, 300)
+    for w in range(5):
+        f = 60 + w * 620
+        n = (4, 5, 5, 6, 6)[w]
+        # Loops in the x-z plane: each beacon comes within sight for a while
+        # at the near side of its loop, then goes back into the dark.
+        for k in range(n):
+            L.add(f + 4 * k, "beacon", (-60 + 120 * k / max(1, n - 1), (-30, 30, 0, -20, 20)[w], 360),
+                  (0, 0, 0), size=5, orbit_axis="y", orbit_radius=90, orbit_start=0.0, orbit_rate=-1,
+                  until=f + 560, extent=0.0)
+    return L
+
+
+def level_s3():
+    L = Level("level_s3_ambush", "Ambush: interceptors flash in out of nowhere close by and vanish three seconds "
+              "later; be quick", 3600, 5, 0, 80, 420)
+    spots = [(-60, -30), (50, 30), (-30, 50), (60, -40), (0, 0), (-70, 40), (40, -10), (-10, -50)]
+    for w in range(14):
+        f = 60 + w * 250
+        cx, cy = spots[w % 8]
+        n = 3 + w % 3
+        for k in range(n):
+            L.add(f, "interceptor", (cx + 14 * (k - (n - 1) / 2), cy + 6 * (k % 2), 200), (0, 0, -0.1), size=5,
+                  orient=(0, 0, 0), until=f + 190)
+    return L
+
+
+def level_s4():
+    L = Level("level_s4_blackout", "Blackout: everything comes out of the dark, surfacing drones, swinging "
+              "lanterns and ambushes", 4200, 6, 0, 40, 280)
+    for w in range(3):
+        f = 60 + w * 400
+        for k in range(5):
+            a = 2 * math.pi * k / 5
+            x, y = 45 * math.cos(a), 35 * math.sin(a)
+            incoming(L, f + 6 * k, "drone", (x, y, 380), 650, size=5, spin=(1, 1, 0), aim=(x * 0.6, y * 0.6, -40))
+    for w in range(3):
+        f = 1300 + w * 500
+        for k in range(5):
+            L.add(f + 4 * k, "beacon", (-60 + 30 * k, (-20, 20, 0)[w], 360), (0, 0, 0), size=5, orbit_axis="y",
+                  orbit_radius=90, orbit_start=0.0, orbit_rate=-1, until=f + 480, extent=0.0)
+    spots = [(-50, -30), (50, 30), (-30, 40), (40, -30), (0, 10), (-60, 20)]
+    for w in range(6):
+        f = 2900 + w * 210
+        n = 4 + w % 2
+        for k in range(n):
+            L.add(f, "interceptor", (spots[w][0] + 14 * (k - (n - 1) / 2), spots[w][1], 180), (0, 0, -0.1),
+                  size=5, until=f + 190)
+    return L
+
+
+def level_g1():
+    L = Level("level_g1_pairs", "Pairs: interceptors and darts run at the camera two by two; lock limit two, so "
+              "every pair caught is worth twice two singles", 3000, 2, 0, 100, 480)
+    spots = [(-60, -20), (50, 30), (-20, 50), (70, -40), (0, -50), (-70, 40), (30, 10), (-40, -40)]
+    for k in range(24):
+        f = 60 + k * 115
+        x, y = spots[k % 8]
+        shape = "interceptor" if k % 3 else "dart"
+        for j in range(2):
+            incoming(L, f, shape, (x + (j * 2 - 1) * 14, y, 420), 230, size=6, spin=(0, 0, 2),
+                     aim=(x * 0.3 + (j * 2 - 1) * 30, y * 0.3, -40))
+    return L
+
+
+def carrier_parts(L, frame, centre, vel, split, size=9, until=None):
+    """A carrier flown as its three parts, which split apart at frame split."""
+    x, y, z = centre
+    # Offsets of the parts' centres in shape units (each file is centred on
+    # its own box: the bow is 2.8 long, the stern 2.5, the bridge 2.3 tall).
+    parts = [("carrier_bow", (1.4, 0), (0.25, -0.1, 0)), ("carrier_stern", (-1.25, 0), (-0.25, 0.1, 0)),
+             ("carrier_bridge", (-0.6, -1.65), (0, -0.25, 0))]
+    out = []
+    for shape, (ox, oy), push in parts:
+        v2 = (vel[0] + push[0], vel[1] + push[1], vel[2])
+        out.append(L.add(frame, shape, (x + ox * size, y + oy * size, z), vel, size=size, until=until,
+                         turn=(split, v2), extent=1.5))
+    return out
+
+
+def level_g2():
+    L = Level("level_g2_breakup", "Breakup: a carrier crosses whole, then splits into bow, stern and bridge that "
+              "fly apart; catch them while they are still together", 3600, 4, 0, 120, 600)
+    for w in range(4):
+        f = 60 + w * 850
+        left = w % 2 == 0
+        x0, vx = (-200, 0.5) if left else (200, -0.5)
+        y = (-20, 30, 0, -30)[w]
+        carrier_parts(L, f, (x0, y, 280), (vx, 0, -0.05), f + 420, until=f + 800)
+        ring(L, f + 200, "cluster", 3 + w % 2, ((30, -30, 40, -40)[w], -y, 440), 40, 1, (0, 0, -1.0), size=5,
+             spin=(1, 1, 0))
+    return L
+
+
+def level_g3():
+    L = Level("level_g3_reinforce", "Reinforcements: the same squadron is sent back to its start every six seconds "
+              "in mid-flight, the ones you shot restored with it; take it whole before it is sent back", 3600, 5, 0,
+              120, 560)
+    # One V whose five sprites are reinitialized again and again before they
+    # reach the camera: the same sprites, shot or not, fly again.
+    restarts = [60 + 360 * k for k in range(1, 10)]
+    for s in vee(L, 60, "interceptor", 5, (0, -10, 460), 26, 470, size=6):
+        s.restarts = restarts
+    for w in range(4):
+        ring(L, 300 + w * 800, "cluster", 4, ((0, 40, -40, 0)[w], 30, 440), 45, 1, (0, 0, -1.0), size=5,
+             spin=(1, 1, 0))
+    return L
+
+
+def level_g4():
+    L = Level("level_g4_siege", "Siege: carriers break up among their pods, squadrons come back and darts run in "
+              "pairs; lock limit six", 4500, 6, 0, 110, 560)
+    for w in range(3):
+        f = 60 + w * 1400
+        left = w % 2 == 0
+        x0, vx = (-200, 0.5) if left else (200, -0.5)
+        y = (-20, 30, 0)[w]
+        carrier_parts(L, f, (x0, y, 280), (vx, 0, -0.05), f + 420, until=f + 800)
+        ring(L, f, "pod", 3, (x0, y, 300), 45, 2 if left else -2, (vx, 0, -0.05), size=4, until=f + 800, axis="y",
+             spin=(0, 2, 0))
+        vee(L, f + 700, "interceptor", 6, (0, -10, 460), 24, 420, size=6)
+        vee(L, f + 1000, "interceptor", 6, (0, -10, 460), 24, 420, size=6)
+    spots = [(-60, -20), (50, 30), (-20, 50), (70, -40), (0, -50), (-70, 40)]
+    for k in range(12):
+        f = 400 + k * 340
+        x, y = spots[k % 6]
+        for j in range(2):
+            incoming(L, f, "dart", (x + (j * 2 - 1) * 14, y, 420), 230, size=6, spin=(0, 0, 2),
+                     aim=(x * 0.3 + (j * 2 - 1) * 30, y * 0.3, -40))
+    return L
+
+
+NEW_LEVELS = [level_e1, level_e2, level_e3, level_e4, level_o1, level_o2, level_o3, level_o4,
+              level_s1, level_s2, level_s3, level_s4, level_g1, level_g2, level_g3, level_g4]
+
+
 def word(L, frame, text, y, z, size, until, vz=-0.2):
     """Glyph files as sprites: text centred on x = 0 at size units per glyph
     unit, the letters appearing one after the other."""
@@ -393,7 +742,15 @@ CAMPAIGNS = {
     "campaign_veteran": ["level_5_crossfire", "level_6_carrier", "level_7_gauntlet", "level_8_finale"],
     "campaign_tour": ["level_1_scouts", "level_2_convoy", "level_3_swarm", "level_4_minefield",
                       "level_5_crossfire", "level_6_carrier", "level_7_gauntlet", "level_8_finale"],
+    "campaign_escort": ["level_e1_picket", "level_e2_decoys", "level_e3_tankers", "level_e4_convoy"],
+    "campaign_orbits": ["level_o1_carousel", "level_o2_spiral", "level_o3_moons", "level_o4_maelstrom"],
+    "campaign_shadows": ["level_s1_dusk", "level_s2_lanterns", "level_s3_ambush", "level_s4_blackout"],
+    "campaign_siege": ["level_g1_pairs", "level_g2_breakup", "level_g3_reinforce", "level_g4_siege"],
 }
+# The whole game in one run: the first eight, then each new campaign in turn.
+CAMPAIGNS["campaign_marathon"] = (CAMPAIGNS["campaign_tour"] + CAMPAIGNS["campaign_escort"] +
+                                  CAMPAIGNS["campaign_orbits"] + CAMPAIGNS["campaign_shadows"] +
+                                  CAMPAIGNS["campaign_siege"])
 
 # Scores to reach: set from the reachable maxima that check_levels reports,
 # from under half of it in the first level to about three fifths in the last,
@@ -401,12 +758,20 @@ CAMPAIGNS = {
 SCORES = {
     "level_1_scouts": 40, "level_2_convoy": 70, "level_3_swarm": 150, "level_4_minefield": 75,
     "level_5_crossfire": 120, "level_6_carrier": 80, "level_7_gauntlet": 72, "level_8_finale": 220,
+    # The four later campaigns: set from the bots' scores (docs/levels.md), so
+    # that a player who locks three at a time wins each campaign's first two
+    # levels and loses its last two, and the single shots never win.
+    "level_e1_picket": 45, "level_e2_decoys": 105, "level_e3_tankers": 100, "level_e4_convoy": 230,
+    "level_o1_carousel": 55, "level_o2_spiral": 80, "level_o3_moons": 125, "level_o4_maelstrom": 230,
+    "level_s1_dusk": 55, "level_s2_lanterns": 68, "level_s3_ambush": 165, "level_s4_blackout": 190,
+    "level_g1_pairs": 70, "level_g2_breakup": 70, "level_g3_reinforce": 200, "level_g4_siege": 260,
 }
 
 
 def main():
     data = sys.argv[1] if len(sys.argv) > 1 else "data"
     levels = [level_1(), level_2(), level_3(), level_4(), level_5(), level_6(), level_7(), level_8()]
+    levels += [make() for make in NEW_LEVELS]
     for L in levels:
         L.score = SCORES.get(L.name, 0)
     for L in levels + result_levels():

@@ -192,9 +192,154 @@ def crystal():
     return s
 
 
+def tanker():
+    # A fat fuselage along x (octagonal rings) carrying two fuel drums, with
+    # a tail fin: slow, big, a convoy's prize.
+    s = Shape()
+    stations = [(-2.6, 0.35), (-2.0, 0.7), (1.6, 0.7), (2.4, 0.3)]
+    rings = []
+    for x, r in stations:
+        ring_pts = [(x, p[1], p[2]) for p in circle(r, 8, "yz")]
+        s.poly(ring_pts, closed=True)
+        rings.append(ring_pts)
+    for a, b in zip(rings, rings[1:]):
+        for i in range(0, 8, 2):
+            s.line(a[i], b[i])
+    for x0 in (-1.2, 0.5):
+        top = [(x0 + p[0], p[1], p[2]) for p in circle(0.45, 6, "xz", offset=-0.7)]
+        s.poly(top, closed=True)
+        for p in top[::2]:
+            s.line(p, (p[0], -1.4, p[2]))
+        s.poly([(x0 + p[0], -1.4, p[2]) for p in circle(0.45, 6, "xz")], closed=True)
+    s.poly([(2.0, -0.7, 0), (2.6, -1.5, 0), (2.9, -1.5, 0), (2.4, -0.3, 0)])
+    return s
+
+
+def interceptor():
+    # Forward-swept wings, canards and twin fins: sharp and quick.
+    s = Shape()
+    nose, tail = (0, 0, -2.0), (0, 0, 1.2)
+    s.line(nose, tail)
+    for side in (-1, 1):
+        root_f, root_b = (side * 0.3, 0, 0.2), (side * 0.3, 0, 1.0)
+        tip_f, tip_b = (side * 1.9, 0, -0.4), (side * 1.9, 0, 0.1)
+        s.poly([root_f, tip_f, tip_b, root_b])
+        s.poly([(side * 0.2, 0, -1.2), (side * 0.8, 0, -0.9), (side * 0.2, 0, -0.8)])
+        s.poly([(side * 0.3, 0, 0.7), (side * 0.6, -0.9, 1.3), (side * 0.5, -0.9, 1.0), (side * 0.3, 0, 1.2)])
+    s.poly([nose, (0, -0.4, -0.6), (0, -0.3, 0.4), tail])
+    return s
+
+
+def decoy():
+    # A flare: an eight-pointed burst about a small square, flat to the camera.
+    s = Shape()
+    core = circle(0.35, 4, "xy", phase=0.5)
+    s.poly(core, closed=True)
+    for i in range(8):
+        a = 2 * math.pi * i / 8
+        r = 1.5 if i % 2 == 0 else 0.9
+        tip = (r * math.cos(a), r * math.sin(a), 0)
+        s.line(tip, (0.35 * math.cos(a + 0.4), 0.35 * math.sin(a + 0.4), 0))
+        s.line(tip, (0.35 * math.cos(a - 0.4), 0.35 * math.sin(a - 0.4), 0))
+    return s
+
+
+def pod():
+    # A capsule along z: two cones on a hexagonal barrel, with a band.
+    s = Shape()
+    front, back = circle(0.7, 6, "xy", offset=-0.8), circle(0.7, 6, "xy", offset=0.8)
+    s.poly(front, closed=True)
+    s.poly(back, closed=True)
+    s.poly(circle(0.85, 6, "xy"), closed=True)
+    for a, m, b in zip(front, circle(0.85, 6, "xy"), back):
+        s.poly([a, m, b])
+        s.line(a, (0, 0, -1.8))
+        s.line(b, (0, 0, 1.8))
+    return s
+
+
+def beacon():
+    # A mast on a tripod with a diamond lamp and two rings of signal.
+    s = Shape()
+    foot, head = (0, 1.6, 0), (0, -0.8, 0)
+    s.line(foot, head)
+    for p in circle(0.9, 3, "xz", offset=1.6):
+        s.line(p, (0, 0.8, 0))
+    lamp = [(0.45, -1.2, 0), (0, -1.2, 0.45), (-0.45, -1.2, 0), (0, -1.2, -0.45)]
+    s.poly(lamp, closed=True)
+    for p in lamp:
+        s.line(p, head)
+        s.line(p, (0, -1.7, 0))
+    s.poly(circle(1.1, 12, "xy", offset=0.0), closed=True)
+    return s
+
+
+def cluster():
+    # Four small spiked mines on the corners of a tetrahedron, tied together.
+    s = Shape()
+    centres = [(0.9, 0.9, 0.9), (-0.9, -0.9, 0.9), (-0.9, 0.9, -0.9), (0.9, -0.9, -0.9)]
+    for c in centres:
+        sq = [(c[0] + p[0], c[1] + p[1], c[2]) for p in circle(0.35, 4, "xy")]
+        s.poly(sq, closed=True)
+        for p in sq:
+            s.line(p, (c[0], c[1], c[2] - 0.45))
+            s.line(p, (c[0], c[1], c[2] + 0.45))
+    for i in range(4):
+        for j in range(i + 1, 4):
+            a, b = centres[i], centres[j]
+            s.line(tuple(x + (y - x) * 0.2 for x, y in zip(a, b)), tuple(x + (y - x) * 0.8 for x, y in zip(a, b)))
+    return s
+
+
+# The breakup carrier comes in three parts that fly together as one ship
+# (bow at +x, stern at -x, bridge above between them) and then drift apart.
+def carrier_bow():
+    s = Shape()
+    deck = [(-1.0, -0.5, -0.8), (0.6, -0.5, -0.8), (1.8, -0.5, 0), (0.6, -0.5, 0.8), (-1.0, -0.5, 0.8)]
+    keel = [(-1.0, 0.5, -0.5), (0.5, 0.5, -0.5), (1.2, 0.5, 0), (0.5, 0.5, 0.5), (-1.0, 0.5, 0.5)]
+    s.poly(deck, closed=True)
+    s.poly(keel, closed=True)
+    for a, b in zip(deck, keel):
+        s.line(a, b)
+    s.line((-1.0, -0.5, 0), (1.4, -0.5, 0))
+    return s
+
+
+def carrier_stern():
+    s = Shape()
+    deck = [(-1.0, -0.5, -0.8), (1.0, -0.5, -0.8), (1.0, -0.5, 0.8), (-1.0, -0.5, 0.8)]
+    keel = [(-0.8, 0.5, -0.5), (1.0, 0.5, -0.5), (1.0, 0.5, 0.5), (-0.8, 0.5, 0.5)]
+    s.poly(deck, closed=True)
+    s.poly(keel, closed=True)
+    for a, b in zip(deck, keel):
+        s.line(a, b)
+    for z in (-0.4, 0.4):  # two engine nozzles at the back
+        s.poly([(-1.0 + p[2] * 0 - 0.0, p[1], z + p[0]) for p in circle(0.3, 6, "xy")], closed=True)
+        s.poly([(-1.5, p[1] * 1.3, z + p[0] * 1.3) for p in circle(0.3, 6, "xy")], closed=True)
+        for a, b in zip(circle(0.3, 6, "xy")[::2], circle(0.39, 6, "xy")[::2]):
+            s.line((-1.0, a[1], z + a[0]), (-1.5, b[1], z + b[0]))
+    return s
+
+
+def carrier_bridge():
+    s = Shape()
+    base = [(-0.5, 1.0, -0.4), (0.5, 1.0, -0.4), (0.5, 1.0, 0.4), (-0.5, 1.0, 0.4)]
+    top = [(-0.4, -0.4, -0.3), (0.4, -0.4, -0.3), (0.4, -0.4, 0.3), (-0.4, -0.4, 0.3)]
+    s.poly(base, closed=True)
+    s.poly(top, closed=True)
+    for a, b in zip(base, top):
+        s.line(a, b)
+    s.line((0, -0.4, 0), (0, -1.3, 0))  # the mast with its radar bar
+    s.line((-0.5, -1.1, 0), (0.5, -1.1, 0))
+    return s
+
+
 SHAPES = {
     "fighter": fighter, "drone": drone, "mine": mine, "rock": rock, "ring": ring,
     "pyramid": pyramid, "carrier": carrier, "dart": dart, "saucer": saucer, "crystal": crystal,
+    "tanker": tanker, "interceptor": interceptor, "decoy": decoy, "pod": pod, "beacon": beacon,
+    "cluster": cluster, "carrier_bow": carrier_bow, "carrier_stern": carrier_stern,
+    "carrier_bridge": carrier_bridge,
 }
 
 

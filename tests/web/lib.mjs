@@ -134,6 +134,11 @@ export async function launch() {
       '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
     ],
     defaultViewport: { width: 800, height: 600 },
+    // Verifying every par run in one "-v" keeps the page's thread busy for
+    // minutes (24 levels: about three on a loaded machine), and a look at the
+    // page waits for it: puppeteer's 180 s default on one call ended the
+    // test. The tests bound their own waits.
+    protocolTimeout: 900000,
   });
   return {
     browser,
