@@ -683,7 +683,7 @@ def level_g3():
 
 
 def level_g4():
-    L = Level("level_g4_siege", "Siege: carriers break up among their pods, squadrons come back and darts run in "
+    L = Level("level_g4_siege", "Siege: carriers break up among their pods, V squadrons follow them and darts run in "
               "pairs; lock limit six", 4500, 6, 0, 110, 560)
     for w in range(3):
         f = 60 + w * 1400
