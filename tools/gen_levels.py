@@ -473,12 +473,12 @@ def level_e3():
     for w in range(4):
         f = 60 + w * 850
         left = w % 2 == 0
-        crossing(L, f, "tanker", 5, (-40, 30, -10, 40)[w], 260, 0.9, 50, size=5, orient=(0, 0, 0),
+        crossing(L, f, "tanker", 4, (-40, 30, -10, 40)[w], 260, 0.9, 50, size=5, orient=(0, 0, 0),
                  from_left=left)
         crossing(L, f + 260, "interceptor", 4, (40, -40, 50, -30)[w], 120, 3.0, 30, size=6,
                  orient=(0, 0.25 if not left else -0.25, 0), from_left=not left)
         flares(L, f + 500, 3, [(-50, 50), (60, -40), (0, 60)])
-    for k in range(4):
+    for k in range(3):
         incoming(L, 3300 + k * 25, "pod", ((-60, 60, -20, 20)[k], (-20, 20, 40, -40)[k], 420), 250, size=6,
                  spin=(1, 2, 0))
     return L
@@ -487,18 +487,18 @@ def level_e3():
 def level_e4():
     L = Level("level_e4_convoy", "Convoy: the whole fleet, long files of tankers, decoys ahead of every escort and "
               "interceptor wings from both sides; lock limit eight", 4200, 8, 0, 120, 560)
-    column(L, 60, "tanker", 8, (-30, -10), 60, 800, size=5)
-    flares(L, 500, 4, [(-50, 40), (60, -30), (20, 60), (-70, -40)])
+    column(L, 60, "tanker", 6, (-30, -10), 60, 800, size=5)
+    flares(L, 500, 3, [(-50, 40), (60, -30), (20, 60)])
     vee(L, 640, "interceptor", 7, (20, 0, 470), 24, 420, size=6)
     crossing(L, 1250, "tanker", 6, 30, 260, 1.0, 45, size=5, orient=(0, 0, 0))
     crossing(L, 1500, "interceptor", 5, -40, 130, 3.2, 28, size=6, orient=(0, 0.25, 0), from_left=False)
     # The second file waits for the crossing tankers to be gone, and the
     # flares for the file: a tanker has many lines and a flare near the
     # camera long ones, and together they overran the frame budget.
-    column(L, 2550, "tanker", 6, (40, 30), 55, 760, size=5)
-    vee(L, 2950, "interceptor", 7, (-20, -10, 470), 24, 420, size=6)
-    flares(L, 3650, 4, [(-60, -40), (60, 40), (0, -60), (-40, 50)])
-    ring(L, 3700, "pod", 8, (0, 0, 480), 70, 1, (0, 0, -1.1), size=6, spin=(0, 2, 0))
+    column(L, 2550, "tanker", 5, (40, 30), 55, 760, size=5)
+    vee(L, 2950, "interceptor", 5, (-20, -10, 470), 24, 420, size=6)
+    flares(L, 3650, 2, [(-60, -40), (60, 40)])
+    ring(L, 3700, "pod", 6, (0, 0, 480), 70, 1, (0, 0, -1.1), size=6, spin=(0, 2, 0))
     return L
 
 
@@ -693,8 +693,8 @@ def level_g4():
         carrier_parts(L, f, (x0, y, 280), (vx, 0, -0.05), f + 420, until=f + 800)
         ring(L, f, "pod", 3, (x0, y, 300), 45, 2 if left else -2, (vx, 0, -0.05), size=4, until=f + 800, axis="y",
              spin=(0, 2, 0))
-        vee(L, f + 700, "interceptor", 6, (0, -10, 460), 24, 420, size=6)
-        vee(L, f + 1000, "interceptor", 6, (0, -10, 460), 24, 420, size=6)
+        vee(L, f + 700, "interceptor", 5, (0, -10, 460), 24, 420, size=6)
+        vee(L, f + 1000, "interceptor", 5, (0, -10, 460), 24, 420, size=6)
     spots = [(-60, -20), (50, 30), (-20, 50), (70, -40), (0, -50), (-70, 40)]
     for k in range(12):
         f = 400 + k * 340
@@ -761,7 +761,7 @@ SCORES = {
     # The four later campaigns: set from the bots' scores (docs/levels.md), so
     # that a player who locks three at a time wins each campaign's first two
     # levels and loses its last two, and the single shots never win.
-    "level_e1_picket": 45, "level_e2_decoys": 105, "level_e3_tankers": 100, "level_e4_convoy": 230,
+    "level_e1_picket": 45, "level_e2_decoys": 105, "level_e3_tankers": 90, "level_e4_convoy": 200,
     "level_o1_carousel": 55, "level_o2_spiral": 80, "level_o3_moons": 125, "level_o4_maelstrom": 230,
     "level_s1_dusk": 55, "level_s2_lanterns": 68, "level_s3_ambush": 165, "level_s4_blackout": 190,
     "level_g1_pairs": 70, "level_g2_breakup": 70, "level_g3_reinforce": 200, "level_g4_siege": 260,
