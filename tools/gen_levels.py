@@ -209,18 +209,11 @@ class Level:
         for frame, kind, i in events:
             s = self.spawns[i]
             out += ["frame %d" % frame, "sprite %d" % number(i)]
-            if kind == 0:
-                initial, deltas = s.transforms()
-                out += ["visibility 1", "reinitialize 1", "initial"]
-                for k, v in initial:
-                    out += block(k, v)
-                out += ["end initial", "deltas"]
-                for kv in deltas:
-                    out += block(*(kv if kv else (None, None)))
-                out += ["end deltas"]
-            elif kind == 2:
-                initial, deltas = s.turned()
-                out += ["visibility 1", "reinitialize 0", "initial"]
+            if kind in (0, 2):
+                # A start brings the sprite back as new; a turn keeps it as
+                # it is (a shot one stays shot).
+                initial, deltas = s.transforms() if kind == 0 else s.turned()
+                out += ["visibility 1", "reinitialize %d" % (kind == 0), "initial"]
                 for k, v in initial:
                     out += block(k, v)
                 out += ["end initial", "deltas"]

@@ -90,23 +90,6 @@ Held decide(const LevelRun& run, const std::vector<uint32_t>& frames) {
     return want;
 }
 
-// The picture of the frame just played, as the game drew it before clearing.
-void redraw(SDL_Surface* screen, const LevelRun& run) {
-    const Level& level = *run.level;
-    for (int i = 0; i < level.nsprites; ++i) {
-        const Sprite& sprite = level.sprites[i];
-        if (sprite.visible != 1) continue;
-        const Frame* frame = current_frame(sprite);
-        if (frame == nullptr) continue;
-        Point lo, hi;
-        draw_frame_fade_z(screen, sprite.matrix, run.camera, *frame, lo, hi, level.min_fade_depth,
-                          level.max_fade_depth);
-        if (sprite.target_locked == 1) draw_target_lock_scaled(screen, sprite.bbox_min, sprite.bbox_max);
-    }
-    draw_crosshair(screen, run.crosshair);
-    hud_draw(screen, run, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +120,7 @@ int main(int argc, char** argv) {
         const uint32_t shown = run.frame;
         more = level_run_frame(screen, run, nullptr);
         if (std::find(frames.begin(), frames.end(), shown) == frames.end()) continue;
-        redraw(screen, run);
+        redraw_level(screen, run);
         const std::string out = std::string(argv[2]) + "-" + std::to_string(shown) + ".bmp";
         if (SDL_SaveBMP(screen, out.c_str()) != 0) std::fprintf(stderr, "level_shots: cannot write %s\n", out.c_str());
         SDL_FillRect(screen, nullptr, 0);

@@ -211,8 +211,6 @@ bool level_run_start(LevelRun& run, Level& level) {
     return static_cast<uint32_t>(level.last_frame) >= 1u;
 }
 
-namespace {
-
 // The picture of the level as it stands, nothing advanced and no box
 // changed: what the last frame showed, for the still of a pause.
 void redraw_level(SDL_Surface* screen, const LevelRun& run) {
@@ -231,6 +229,8 @@ void redraw_level(SDL_Surface* screen, const LevelRun& run) {
     draw_crosshair(screen, run.crosshair);
     hud_draw(screen, run, 0);
 }
+
+namespace {
 
 // A pause that has just ended is left out of the frame-rate report's time.
 void leave_pause_out(PauseState& pause, FrameRate& rate) {

@@ -55,6 +55,9 @@ bool level_run_start(LevelRun& run, Level& level);
 // A paused frame shows the still and advances nothing, the frame count
 // included, so a paused level ends exactly that much later.
 bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace);
+// The picture of the frame last played, nothing advanced: the still of a
+// pause, and the tools' pictures of a level.
+void redraw_level(SDL_Surface* screen, const LevelRun& run);
 
 // A data file's path: the prefix with the name (at most name_max characters
 // of it) appended, in a 256-byte buffer. A path that would not fit is
