@@ -127,10 +127,19 @@ quit_menu
 # --- F11, then a restart opens fullscreen (under a window manager) ---------
 openbox >"$ART/openbox.log" 2>&1 &
 WM_PID=$!
-managed_window() { WID=$(xdotool search --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
+# A window mapped while openbox is still starting up can be left unviewable
+# on a loaded machine (every focus then fails with BadMatch): start the game
+# only once openbox has announced itself on the root window.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 20 wm_ready || fail "openbox did not start"
+managed_window() { WID=$(xdotool search --onlyvisible --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
 size_is() { managed_window && [ "$(window_size)" = "$1" ]; }
-# The window manager may not have mapped the window yet (BadMatch): try again.
-focus_managed() { managed_window && timeout $((3 * SLOW)) xdotool windowfocus --sync "$WID" 2>>"$ART/xdotool.log"; }
+# Asked through the window manager, which focuses the window once it manages
+# it; the focus itself is then checked. Tried again until the limit.
+focus_managed() {
+    managed_window && timeout $((3 * SLOW)) xdotool windowactivate --sync "$WID" 2>>"$ART/xdotool.log" &&
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ]
+}
 start_game -m ./
 wait_until 20 size_is 960x720 || fail "no 960x720 window (got $(window_size))"
 wait_until 20 focus_managed || fail "the managed window did not take the focus"
