@@ -117,6 +117,7 @@ cleanup() {
     local pid
     for pid in $(games_left); do kill -KILL "$pid" 2>/dev/null; done
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
+    stop_wm
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
@@ -173,6 +174,7 @@ start_x() {
 # Ends the X server of start_x (the game must be gone), for another one.
 stop_x() {
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null
+    stop_wm
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     XEV_PID=
     XVFB_PID=
@@ -319,6 +321,38 @@ wait_window() {
     local w
     xwininfo -root -tree
     fail "no volley window to focus within ${1:-20} s"
+}
+
+# ---------------------------------------------------------------------------
+# Window manager
+
+# start_wm: openbox on the display, ready to manage windows. A window mapped
+# while openbox is still starting up can be left unviewable on a loaded
+# machine (every focus then fails with BadMatch): games start only once it
+# has announced itself on the root window.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_wm() {
+    openbox >"$ART/openbox.log" 2>&1 &
+    WM_PID=$!
+    wait_until 20 wm_ready || fail "openbox did not start"
+}
+stop_wm() {
+    [ -n "${WM_PID:-}" ] || return 0
+    kill "$WM_PID" 2>/dev/null
+    wait "$WM_PID" 2>/dev/null
+    WM_PID=
+}
+
+# Framed by the window manager, the game's window is no longer a child of
+# the root window: found by its name, and only once it can be seen.
+managed_window() { WID=$(xdotool search --onlyvisible --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
+window_size() { xwininfo -id "$WID" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+size_is() { managed_window && [ "$(window_size)" = "$1" ]; }
+# Asked through the window manager, which focuses the window once it manages
+# it; the focus itself is then checked. For wait_until.
+focus_managed() {
+    managed_window && timeout $((3 * SLOW)) xdotool windowactivate --sync "$WID" 2>>"$ART/xdotool.log" &&
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ]
 }
 
 # Keys, by X key names (Up, Down, Left, Right, Escape, a, q, z, space).

@@ -96,18 +96,11 @@ kill "$CLOCK_PID" 2>/dev/null
 wait "$CLOCK_PID" 2>/dev/null
 
 # --- F11: fullscreen and back, under a window manager ---------------------
-openbox >"$ART/openbox.log" 2>&1 &
-WM_PID=$!
+start_wm
 GAME_ENV=(SDL12COMPAT_WINDOW_SCALING=1)
 start_game -m ./
-# Framed by the window manager, the game's window is no longer a child of
-# the root window: find it by its name.
-managed_window() { WID=$(xdotool search --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
-window_size() { xwininfo -id "$WID" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
-size_is() { managed_window && [ "$(window_size)" = "$1" ]; }
 wait_until 20 size_is 320x240 || fail "no 320x240 window (got $(window_size))"
-timeout 3 xdotool windowfocus --sync "$WID"
-sleep 0.5
+wait_until 20 focus_managed || fail "the managed window did not take the focus"
 key F11
 wait_until 10 size_is 640x480 || fail "F11 did not fill the screen (window $(window_size))"
 import -window root "$ART/fullscreen.png"
@@ -122,6 +115,5 @@ key alt+Return
 wait_until 10 size_is 320x240 || fail "Alt+Enter again did not give the window back"
 pass "Alt+Enter switched to fullscreen and back"
 stop_game
-kill "$WM_PID" 2>/dev/null
-wait "$WM_PID" 2>/dev/null
+stop_wm
 finish

@@ -24,7 +24,6 @@ quit_menu() {
     expect_exit 0 20
 }
 window_is() { find_window && [ "$(window_size)" = "$1" ]; }
-window_size() { xwininfo -id "$WID" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
 # --- Fire bound to k; a bad line named, the rest used ---------------------
 X_SCREEN=640x480 start_x
@@ -125,21 +124,7 @@ check "a kept scale 3 wins over the fit: the window is $(window_size)" [ "$(wind
 quit_menu
 
 # --- F11, then a restart opens fullscreen (under a window manager) ---------
-openbox >"$ART/openbox.log" 2>&1 &
-WM_PID=$!
-# A window mapped while openbox is still starting up can be left unviewable
-# on a loaded machine (every focus then fails with BadMatch): start the game
-# only once openbox has announced itself on the root window.
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 20 wm_ready || fail "openbox did not start"
-managed_window() { WID=$(xdotool search --onlyvisible --name '^volley$' 2>/dev/null | tail -1); [ -n "$WID" ]; }
-size_is() { managed_window && [ "$(window_size)" = "$1" ]; }
-# Asked through the window manager, which focuses the window once it manages
-# it; the focus itself is then checked. Tried again until the limit.
-focus_managed() {
-    managed_window && timeout $((3 * SLOW)) xdotool windowactivate --sync "$WID" 2>>"$ART/xdotool.log" &&
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WID" ]
-}
+start_wm
 start_game -m ./
 wait_until 20 size_is 960x720 || fail "no 960x720 window (got $(window_size))"
 wait_until 20 focus_managed || fail "the managed window did not take the focus"
@@ -157,6 +142,5 @@ key F11
 wait_until 10 size_is 960x720 || fail "F11 did not give the window back (window $(window_size))"
 quit_menu blind
 check "the window is kept: $(grep fullscreen "$SCORES")" grep -qx 'fullscreen 0' "$SCORES"
-kill "$WM_PID" 2>/dev/null
-wait "$WM_PID" 2>/dev/null
+stop_wm
 finish
