@@ -24,6 +24,29 @@ quit_menu() {
     expect_exit 0 20
 }
 window_is() { find_window && [ "$(window_size)" = "$1" ]; }
+# The menu at rest in the fullscreen window, scaled up to the 1920x1080 screen:
+# its lit text wider than a whole 960x720 window could show, inside the
+# 1440x1080 picture between the black bars at the sides, and no title bar in
+# it. (A picture of the root window is no proof: the window manager's frames
+# light it too, and frames left from the switch linger in the window until
+# the game draws; their blue title bars come to thousands of coloured
+# pixels, the scaled menu's smoothed edges to about a hundred.)
+menu_fills_screen() {
+    wait_screen menu "$1" 20
+    local size box w x coloured
+    size=$(identify -format '%wx%h' "$SHOT")
+    box=$(convert "$SHOT" -channel R -separate +channel -threshold 20% -format '%@' info:)
+    w=${box%%x*}
+    x=${box#*+}
+    x=${x%%+*}
+    coloured=$(convert "$SHOT" -colorspace HSL -channel G -separate +channel -threshold 25% \
+        -format '%[fx:int(mean*w*h+0.5)]' info:)
+    scaled_up() {
+        [ "$size" = 1920x1080 ] && [ "$w" -gt 960 ] && [ "$x" -ge 240 ] && [ $((x + w)) -le 1680 ] &&
+            [ "$coloured" -lt 1000 ]
+    }
+    check "$2: the menu's text spans $box of the $size window, $coloured coloured pixels ($1.png)" scaled_up
+}
 
 # --- Fire bound to k; a bad line named, the rest used ---------------------
 X_SCREEN=640x480 start_x
@@ -89,10 +112,12 @@ check "at volume 5 the peak ($half) is about half that at 10 ($loud)" \
 start_game -l level_goal
 wait_window
 wait_screen play bar_start 20
+# The key reaches the game's next frame, which may come after a picture taken
+# at once: the bar is looked for while it shows.
+bar_shown() { shot volume_bar && bar=$(amber_count "$SHOT" 70x14+250+212) && [ "$bar" -gt 80 ]; }
 key equal
-shot volume_bar
-bar=$(amber_count "$SHOT" 70x14+250+212)
-check "= shows the volume bar in the bottom right ($bar amber pixels, volume_bar.png)" [ "$bar" -gt 80 ]
+wait_until 1 bar_shown || fail "= did not show the volume bar in the bottom right (${bar:-no} amber pixels, volume_bar.png)"
+pass "= shows the volume bar in the bottom right ($bar amber pixels, volume_bar.png)"
 sleep $((2 * SLOW))
 shot volume_bar_gone
 check "a second later it is gone" [ "$(amber_count "$SHOT" 70x14+250+212)" -eq 0 ]
@@ -130,13 +155,12 @@ wait_until 20 size_is 960x720 || fail "no 960x720 window (got $(window_size))"
 wait_until 20 focus_managed || fail "the managed window did not take the focus"
 key F11
 wait_until 10 size_is 1920x1080 || fail "F11 did not fill the screen (window $(window_size))"
+menu_fills_screen fullscreen "F11 filled the screen"
 quit_menu blind
 check "fullscreen is kept: $(grep fullscreen "$SCORES")" grep -qx 'fullscreen 1' "$SCORES"
 start_game -m ./
 wait_until 20 size_is 1920x1080 || fail "the next run did not open fullscreen (window $(window_size))"
-root_lit() { import -window root "$ART/fullscreen_again.png" 2>/dev/null && [ "$(lit_count "$ART/fullscreen_again.png")" -gt 600 ]; }
-wait_until 20 root_lit || fail "the menu did not show on the whole screen (fullscreen_again.png)"
-pass "the next run opened fullscreen, the menu scaled up to the screen (fullscreen_again.png)"
+menu_fills_screen fullscreen_again "the next run opened fullscreen"
 wait_until 20 focus_managed || fail "the fullscreen window did not take the focus"
 key F11
 wait_until 10 size_is 960x720 || fail "F11 did not give the window back (window $(window_size))"
