@@ -148,12 +148,15 @@ display_taken() {
 # A private Xvfb on the first free display of :80 to :89, 24 bits deep (a
 # 16-bit screen gives wrong colours in screenshots), X_SCREEN in size
 # (640x480 unless set). No window manager runs, so keys reach the game only
-# after an explicit focus.
+# after an explicit focus. -noreset: by default the server starts itself
+# again when its last client leaves, and on a loaded machine connections made
+# meanwhile are refused (xdpyinfo's check went, and the next client, xev or
+# the game, found no display: 34 of 200 connections with one core busy).
 start_x() {
     local n
     for n in 80 81 82 83 84 85 86 87 88 89; do
         display_taken "$n" && continue
-        Xvfb ":$n" -screen 0 "${X_SCREEN:-640x480}x24" -nolisten tcp >"$ART/xvfb-$n.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${X_SCREEN:-640x480}x24" -nolisten tcp -noreset >"$ART/xvfb-$n.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         if wait_until 15 x_ready; then
