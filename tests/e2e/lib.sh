@@ -512,6 +512,8 @@ marker_count() { colour_count "$1" '#00A800' "${2:-}"; }
 colour_box() {
     convert "$1" -fuzz 4% -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info:
 }
+# Bounding box WxH+X+Y of the lit pixels (call only when some exist).
+lit_box() { convert "$1" -channel R -separate +channel -threshold 20% -format '%@' info:; }
 # x of the centre of a box WxH+X+Y
 box_centre_x() { local g=$1 w x; w=${g%%x*}; x=${g#*+}; x=${x%%+*}; echo $((x + w / 2)); }
 box_centre_y() { local g=$1 h y; h=${g#*x}; h=${h%%+*}; y=${g##*+}; echo $((y + h / 2)); }

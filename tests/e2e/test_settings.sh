@@ -35,7 +35,7 @@ menu_fills_screen() {
     wait_screen menu "$1" 20
     local size box w x coloured
     size=$(identify -format '%wx%h' "$SHOT")
-    box=$(convert "$SHOT" -channel R -separate +channel -threshold 20% -format '%@' info:)
+    box=$(lit_box "$SHOT")
     w=${box%%x*}
     x=${box#*+}
     x=${x%%+*}
