@@ -32,15 +32,15 @@ export function checkCount() {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Polls fn (sync or async) every 50 ms until it returns a true value; fails
-// with the message after seconds (stretched by E2E_SLOW).
-export async function waitUntil(seconds, message, fn) {
+// Polls fn (sync or async) every pauseMs (50 unless told) until it returns a
+// true value; fails with the message after seconds (stretched by E2E_SLOW).
+export async function waitUntil(seconds, message, fn, pauseMs = 50) {
   const end = Date.now() + seconds * SLOW * 1000;
   for (;;) {
     const value = await fn();
     if (value) return value;
     if (Date.now() > end) fail(message);
-    await sleep(50);
+    await sleep(pauseMs);
   }
 }
 
@@ -56,6 +56,18 @@ const TYPES = {
 
 // Serves dir on a free port of 127.0.0.1 and keeps what each request was
 // answered with (path, status, bytes).
+// Where a thumb puts itself on the on-screen stick (its centre x, y and
+// width w on the page) to move the crosshair towards the target, both in
+// picture pixels: at the rim (the fast speed) while more than 30 pixels
+// away, short of it (slow) nearer.
+export function thumbOnStick(stick, crosshair, target) {
+  const dx = target[0] - crosshair[0];
+  const dy = target[1] - crosshair[1];
+  const d = Math.hypot(dx, dy) || 1;
+  const reach = (d > 30 ? 0.95 : 0.6) * (stick.w / 2);
+  return [stick.x + (dx / d) * reach, stick.y + (dy / d) * reach];
+}
+
 export async function serve(dir) {
   const root = path.resolve(dir);
   const served = [];

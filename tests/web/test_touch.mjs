@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
-import { check, checkCount, desktopVerifies, fail, keptReplay, openGame, pass, runBrowser, serve, sleep, testArgs, waitUntil } from './lib.mjs';
+import { check, checkCount, desktopVerifies, fail, keptReplay, openGame, pass, runBrowser, serve, sleep, testArgs, thumbOnStick, waitUntil } from './lib.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { buildDir, artifacts } = testArgs('test_touch.mjs');
@@ -90,26 +90,28 @@ async function litCentre(g, x0, x1) {
   }, x0, x1);
 }
 
-// Holds the on-screen stick towards the point until the crosshair is on it
-// (within 3 pixels), as a thumb would: pushed further while far, eased near.
+// Holds the on-screen stick towards the point until the crosshair is over
+// it, as a thumb would: pushed to the rim (fast) while far, short of it
+// near, and let go once there. The stick has eight directions and two
+// speeds: looked at every 50 ms, the crosshair was seen every 5 frames (10
+// pixels), and a goal of 3 pixels was stepped over round and round on a
+// quiet machine (x at 98, 88, 90, 100 for 15 s with the goal at 95). So it
+// is watched without a pause, and the goal is 8 pixels of the middle, well
+// inside either box (about 60 x 50 pixels), which a busy machine that sees
+// it only every few frames still catches; the lock that follows shows that
+// the crosshair really came onto the box.
 async function stickTo(g, target, label) {
-  const c = await centreOf(g, '#stick');
-  const radius = c.w / 2;
+  const stick = await centreOf(g, '#stick');
   let touch = null;
   await waitUntil(15, `the stick did not bring the crosshair to ${label}`, async () => {
     const v = await g.look();
     if (!v.crosshair) return false;
-    const dx = target[0] - v.crosshair[0];
-    const dy = target[1] - v.crosshair[1];
-    const d = Math.hypot(dx, dy);
-    if (d <= 3) return true;
-    const push = d > 30 ? 0.95 : 0.6;
-    const x = c.x + (dx / d) * radius * push;
-    const y = c.y + (dy / d) * radius * push;
+    if (Math.hypot(target[0] - v.crosshair[0], target[1] - v.crosshair[1]) <= 8) return true;
+    const [x, y] = thumbOnStick(stick, v.crosshair, target);
     if (!touch) touch = await g.page.touchscreen.touchStart(x, y);
     else await touch.move(x, y);
     return false;
-  });
+  }, 0);
   if (touch) await touch.end();
   pass(`the stick brought the crosshair to ${label}`);
 }
@@ -142,9 +144,13 @@ async function fitsScreen(g, name, fill = true) {
 // and slid to the right one.
 async function winTouchLevel(g, name, chase = false) {
   await g.waitScreen('play', `${name}_touch_level`);
-  const left = await litCentre(g, 0, 140);
-  const right = await litCentre(g, 180, 320);
-  if (!left || !right) fail(`the two boxes were not found (${left}, ${right})`);
+  // The boxes show from the level's second frame, the crosshair from its first.
+  let left, right;
+  await waitUntil(5, 'the two boxes were not found', async () => {
+    left = await litCentre(g, 0, 140);
+    right = await litCentre(g, 180, 320);
+    return left && right;
+  });
   const near = (target) => async () => {
     const v = await g.look();
     return v.crosshair && Math.hypot(v.crosshair[0] - target[0], v.crosshair[1] - target[1]) <= 3;

@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
-import { launch, openGame, serve, sleep } from './lib.mjs';
+import { launch, openGame, serve, sleep, thumbOnStick } from './lib.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const buildDir = process.argv[2] || path.join(REPO, 'build-web');
@@ -71,11 +71,7 @@ try {
           for (;;) {
             const d = await distance(target);
             if (d <= 3) break;
-            const v = await g.look();
-            const dx = target[0] - v.crosshair[0];
-            const dy = target[1] - v.crosshair[1];
-            const push = (d > 30 ? 0.95 : 0.6) * (s.w / 2);
-            const p = [s.x + s.w / 2 + (dx / d) * push, s.y + s.h / 2 + (dy / d) * push];
+            const p = thumbOnStick({ x: s.x + s.w / 2, y: s.y + s.h / 2, w: s.w }, (await g.look()).crosshair, target);
             if (!thumb) thumb = await g.page.touchscreen.touchStart(...p);
             else await thumb.move(...p);
             actions += 1;
