@@ -54,8 +54,6 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-// Serves dir on a free port of 127.0.0.1 and keeps what each request was
-// answered with (path, status, bytes).
 // Where a thumb puts itself on the on-screen stick (its centre x, y and
 // width w on the page) to move the crosshair towards the target, both in
 // picture pixels: at the rim (the fast speed) while more than 30 pixels
@@ -68,6 +66,8 @@ export function thumbOnStick(stick, crosshair, target) {
   return [stick.x + (dx / d) * reach, stick.y + (dy / d) * reach];
 }
 
+// Serves dir on a free port of 127.0.0.1 and keeps what each request was
+// answered with (path, status, bytes).
 export async function serve(dir) {
   const root = path.resolve(dir);
   const served = [];

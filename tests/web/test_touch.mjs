@@ -96,10 +96,10 @@ async function litCentre(g, x0, x1) {
 // speeds: looked at every 50 ms, the crosshair was seen every 5 frames (10
 // pixels), and a goal of 3 pixels was stepped over round and round on a
 // quiet machine (x at 98, 88, 90, 100 for 15 s with the goal at 95). So it
-// is watched without a pause, and the goal is 8 pixels of the middle, well
-// inside either box (about 60 x 50 pixels), which a busy machine that sees
-// it only every few frames still catches; the lock that follows shows that
-// the crosshair really came onto the box.
+// is watched without a pause, and the goal is within 8 pixels of the middle,
+// well inside either box (about 60 x 50 pixels), which a busy machine that
+// sees it only every few frames still catches; the lock that follows shows
+// that the crosshair really came onto the box.
 async function stickTo(g, target, label) {
   const stick = await centreOf(g, '#stick');
   let touch = null;
