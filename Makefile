@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# make play       install what is missing, build, start the game (menu mode on data/)
-# make test       install what is missing, check format and lint, build with
+# make play       install what building and playing need, build, start the game
+#                 (menu mode on data/)
+# make test       install what the tests need, check format and lint, build with
 #                 sanitizers, run every test, then make test-arm (what CI runs)
 # make check      the quick loop: build with sanitizers, run the unit suites
 #                 and the playability bots (ctest -L unit)
@@ -17,10 +18,15 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: play test test-arm check format lint build deps bench clean web serve install uninstall package
+# deps installs the play set: what building and playing need; deps-test the
+# test set on top of it (scripts/install-deps.sh lists both).
+.PHONY: play test test-arm check format lint build deps deps-test bench clean web serve install uninstall package
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh play
+
+deps-test:
+	@bash scripts/install-deps.sh test
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
@@ -36,7 +42,7 @@ TEST_CONFIGURE = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVOLLEY_SANI
 # Every test: the unit suites and bots, the fuzzers, the browser test, the
 # end-to-end scripts and the install and package tests (ctest labels unit,
 # fuzz, web, e2e, install; docs/architecture.md says which to run when).
-test: deps web format lint
+test: deps-test web format lint
 	$(TEST_CONFIGURE) -DVOLLEY_FUZZ_TESTS=ON -DVOLLEY_WEB_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
@@ -45,10 +51,10 @@ test: deps web format lint
 # The unit suites on 32-bit (armel, ARMv5TE in ARM state) and 64-bit ARM
 # under qemu-user, against Debian sysroots in build-sysroot/ (made once by
 # scripts/make-sysroot.sh); no sanitizers there (scripts/test-arm.sh says why).
-test-arm: deps
+test-arm: deps-test
 	JOBS=$(JOBS) bash scripts/test-arm.sh
 
-check: deps
+check: deps-test
 	$(TEST_CONFIGURE) >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -L unit
@@ -58,13 +64,13 @@ check: deps
 CXX_FILES = $(shell find src tools tests bench web -path web/include -prune -o -path '*/node_modules' -prune \
 	-o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
-format: deps
+format: deps-test
 	@clang-format --dry-run --Werror $(CXX_FILES) && \
 		echo "make format: $(words $(CXX_FILES)) files laid out as .clang-format says"
 
 # clang-tidy reads the sanitizer build's compile commands (configuring is
 # enough: nothing is generated).
-lint: deps
+lint: deps-test
 	$(TEST_CONFIGURE) >/dev/null
 	LINT_JOBS=$(JOBS) bash scripts/lint.sh build-test
 
@@ -72,7 +78,7 @@ lint: deps
 # which does not look for Debian's own node modules by itself.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-web: deps
+web: deps-test
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVOLLEY_WERROR=ON >/dev/null
 	$(WEB_ENV) cmake --build build-web -j $(JOBS)
 
@@ -92,7 +98,7 @@ uninstall:
 
 # Debian's build flags with all hardening; the installed paths are Debian's.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
-package: deps
+package: deps-test
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 		-DVOLLEY_TESTS=OFF -DVOLLEY_BENCH=OFF \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
@@ -100,7 +106,7 @@ package: deps
 	cmake --build build-package -j $(JOBS) --target package
 	cp build-package/volley_*.deb .
 
-bench: deps
+bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/volley_bench

@@ -1,20 +1,30 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building, playing and testing need, and
-# the browser test's npm packages (tests/web, pinned by its lock file).
-# Does nothing when they are all present.
+# Installs the Debian packages of one set and does nothing when they are all
+# present:
+#   play  what building and playing need: the tool chain and the SDL 1.2
+#         libraries with their headers (make build, make play, make install)
+#   test  play's, and everything the tests, the browser build, the ARM builds
+#         and the package need, with the browser test's npm packages
+#         (tests/web, pinned by its lock file)
+# Usage: scripts/install-deps.sh play|test
 set -e
-PKGS="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
+PLAY="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev"
+TEST="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
       clang-format clang-tidy g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap"
+case "${1:-}" in
+  play) PKGS="$PLAY" ;;
+  test) PKGS="$PLAY $TEST" ;;
+  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 # npm comes with some builds of nodejs; Debian's own is a package of its own.
-command -v npm >/dev/null || missing="$missing npm"
+[ "$1" = test ] && ! command -v npm >/dev/null && missing="$missing npm"
 if [ -n "$missing" ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
@@ -22,6 +32,7 @@ if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
 fi
+[ "$1" = test ] || exit 0
 
 # puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
 WEB_TEST=$(cd "$(dirname "$0")/../tests/web" && pwd)

@@ -8,8 +8,8 @@ reachable bound. From those figures this writes:
 
   docs/levels/CAMPAIGN.svg   each bot's score over the required score, level
                              by level in the campaign's order
-  README.md, docs/levels.md  the bots' table and the charts, between the
-                             "level-curves" marker comments
+  docs/levels.md             the bots' table and the charts, between the
+                             "level-table" and "level-curves" marker comments
 
 Levels and campaigns are whatever data/level_* and data/campaign_* hold.
 
@@ -173,7 +173,7 @@ def chart(campaign, names, levels):
     return "\n".join(out) + "\n"
 
 
-def readme_block(levels, reach, camps):
+def table_block(levels, reach, camps):
     names = sorted(levels)
     total = sum(levels[n]["frames"] for n in names)
     lines = [f"{len(names)} levels, {duration(total)} of play in all (each level played once to its end), "
@@ -183,7 +183,7 @@ def readme_block(levels, reach, camps):
         length = sum(levels[n]["frames"] for n in members if n in levels)
         short = camp[len("campaign_"):]
         lines.append(f"| {short} | {len(members)}: {members[0]} to {members[-1]} | {duration(length)} | "
-                     f"[chart](docs/levels/{camp}.svg) |" if members else f"| {short} | 0 | | |")
+                     f"[chart](levels/{camp}.svg) |" if members else f"| {short} | 0 | | |")
     lines += ["", "| Level (menu item) | Length | Lock limit | Required | Reachable | Good bot | Middle bot | "
               "Careless bot |", "|---|---|---|---|---|---|---|---|"]
     for n in names:
@@ -237,9 +237,9 @@ def main():
         if members:
             with open(os.path.join(ROOT, "docs", "levels", camp + ".svg"), "w", encoding="utf-8") as f:
                 f.write(chart(camp, members, levels))
-    replace_block(os.path.join(ROOT, "README.md"), "level-curves", readme_block(levels, reach, camps))
+    replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-table", table_block(levels, reach, camps))
     replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-curves", charts_block(camps))
-    print(f"level_curves: {len(levels)} levels, {len(camps)} campaigns: docs/levels/*.svg, README.md, docs/levels.md")
+    print(f"level_curves: {len(levels)} levels, {len(camps)} campaigns: docs/levels/*.svg, docs/levels.md")
     if not kept:
         print("level_curves: the bots broke the playability test's rules" +
               (" on " + ", ".join(failed) if failed else ""), file=sys.stderr)

@@ -5,7 +5,7 @@
 #                              data/ through the real keys (the par runs, shipped)
 #   tests/replays/corner_*.replay  the scripted runs of the rules' corners
 #                              (tests/replays/levels/)
-#   docs/levels/*.svg, the README's and docs/levels.md's level tables and
+#   docs/levels/*.svg, docs/levels.md's level table and
 #                              curves, from the same run of the bots
 #                              (scripts/level_curves.py)
 # Run it only after a deliberate change of play (a level, a rule, the

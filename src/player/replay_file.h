@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Replay files: one run of a level as text (the README describes the format
+// Replay files: one run of a level as text (docs/formats.md describes the format
 // for other programs), their reading with every count bounded by the level
 // being replayed, the digests they carry, and their atomic saving.
 #pragma once
