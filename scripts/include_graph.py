@@ -26,7 +26,7 @@ ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), '..'))
 # behind one of these.
 SEAMS = {
     'sound': ['player/sound.h'],
-    'display': ['player/hud.h', 'player/pause_screen.h', 'desktop/presentation.h', 'desktop/window_fit.h'],
+    'display': ['player/hud.h', 'player/pause_screen.h', 'player/front_end.h', 'desktop/presentation.h', 'desktop/window_fit.h'],
     'records': ['player/level_records.h', 'player/replay.h', 'player/replay_modes.h'],
     'settings': ['player/settings.h'],
     'input': ['desktop/pad_mapping.h'],

@@ -10,6 +10,7 @@
 
 #include "config.h"
 #include "level.h"
+#include "player/front_end.h"
 #include "player/level_records.h"
 #include "player/replay.h"
 #include "player/sound.h"
@@ -82,6 +83,13 @@ Input classify(const SDL_Event& event) {
     }
 }
 
+// Time spent in a screen of the front end is left out of the frame-rate
+// report, as a pause's is in a level.
+void leave_time_out(FrameRate& rate, int64_t away_us) {
+    rate.start += away_us;
+    rate.last_report += away_us;
+}
+
 }  // namespace
 
 int32_t next_menu_angle(int32_t angle, int nitems, int direction) {
@@ -152,8 +160,14 @@ void menu_run_start(MenuRun& run, Sprite* sprites, int nsprites, int nitems) {
 int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
     if (run.nitems <= 0) return -1;
 
+    leave_time_out(run.rate, front_menu_idle(screen));
     SDL_Event event;
     while (poll_event(&event)) {
+        int64_t away_us = 0;
+        if (front_menu_event(screen, event, away_us)) {
+            leave_time_out(run.rate, away_us);
+            continue;
+        }
         switch (classify(event)) {
         case Input::window_close: note_window_close(); return -1;
         case Input::up_key: move_wheel(run, +1, KEY_STEP); break;
@@ -191,6 +205,8 @@ int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
         if (const Frame* frame = current_frame(sprite))
             draw_frame_fade_z(screen, sprite.matrix, view, *frame, box_min, box_max, 0, FADE_FAR);
     }
+
+    front_menu_draw(screen);
 
     SDL_Flip(screen);
     SDL_FillRect(screen, nullptr, 0);
@@ -249,6 +265,7 @@ int list_data_files(const char* prefix, int (*filter)(const struct dirent*), std
 }
 
 void menu(SDL_Surface* screen, const char* prefix) {
+    front_data_dir(prefix);
     for (;;) {
         const int choice = main_menu(screen);
         if (choice == 2) return;
@@ -262,7 +279,9 @@ void menu(SDL_Surface* screen, const char* prefix) {
 }
 
 int main_menu(SDL_Surface* screen) {
+    front_main_menu(true);
     const int choice = run_menu(screen, MAIN_ITEMS, 3);
+    front_main_menu(false);
     std::printf("%i: %s\n", choice, choice >= 0 ? MAIN_ITEMS[choice] : "");
     return choice;
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+bool raw_keys = false;
+
 bool is_key(const SDL_Event& event) { return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP; }
 
 bool alt_enter(const SDL_KeyboardEvent& key) {
@@ -36,7 +38,7 @@ void change_volume(int step) {
 }  // namespace
 
 bool desktop_key_filter(SDL_Event& event) {
-    if (!is_key(event)) return true;
+    if (!is_key(event) || raw_keys) return true;
     const bool down = event.type == SDL_KEYDOWN;
     if (alt_enter(event.key)) {
         if (down) switch_fullscreen();
@@ -58,6 +60,11 @@ bool desktop_key_filter(SDL_Event& event) {
         return false;
     case Action::SELECT: sym.sym = SDLK_RETURN; return true;
     case Action::PAUSE: sym.sym = SDLK_p; return true;
+    case Action::HELP:
+    case Action::OPTIONS:
+    case Action::RECORDS: sym.sym = front_key(action); return true;
     default: sym.sym = console_key(action); return true;
     }
 }
+
+void desktop_keys_raw(bool on) { raw_keys = on; }

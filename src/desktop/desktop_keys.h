@@ -16,3 +16,7 @@
 // key bound to nothing reaches the loops as SDLK_UNKNOWN (any key still ends
 // a view).
 bool desktop_key_filter(SDL_Event& event);
+
+// While on, keys pass through untouched (no binding applied, nothing used
+// up here): the options screen reads the key the player wants to bind.
+void desktop_keys_raw(bool on);

@@ -13,6 +13,7 @@ namespace {
 const char* const ACTION_NAMES[static_cast<int>(Action::COUNT)] = {
     "",     "up",     "down",  "left",       "right", "fire",    "fast",
     "quit", "select", "pause", "fullscreen", "mute",  "quieter", "louder",
+    "help", "options", "records",
 };
 
 // Keys whose SDL name is more than one character; a one-character name is
@@ -47,6 +48,15 @@ SDLKey console_key(Action action) {
     case Action::FIRE: return SDLK_a;
     case Action::FAST: return SDLK_z;
     case Action::QUIT: return SDLK_ESCAPE;
+    default: return SDLK_UNKNOWN;
+    }
+}
+
+SDLKey front_key(Action action) {
+    switch (action) {
+    case Action::HELP: return SDLK_F1;
+    case Action::OPTIONS: return SDLK_o;
+    case Action::RECORDS: return SDLK_r;
     default: return SDLK_UNKNOWN;
     }
 }
@@ -149,6 +159,7 @@ void settings_defaults(Settings& s) {
         {SDLK_p, Action::PAUSE}, {SDLK_PAUSE, Action::PAUSE},
         {SDLK_F11, Action::FULLSCREEN}, {SDLK_m, Action::MUTE},
         {SDLK_MINUS, Action::QUIETER}, {SDLK_EQUALS, Action::LOUDER},
+        {SDLK_F1, Action::HELP}, {SDLK_h, Action::HELP}, {SDLK_o, Action::OPTIONS}, {SDLK_r, Action::RECORDS},
     };
     // clang-format on
     for (const KeyBinding& b : defaults) s.keys[s.nkeys++] = b;
@@ -309,4 +320,29 @@ void settings_keep_volume(int volume) {
     current.volume = volume;
     settings_set_value(current_lines, "volume", volume);
     records_keep_settings(current_lines);
+}
+
+void settings_keep_scale(int scale) {
+    current.scale = scale;
+    settings_set_value(current_lines, "scale", scale);
+    records_keep_settings(current_lines);
+}
+
+Action settings_keep_key(Action action, SDLKey key) {
+    const Action before = key_action(current, key);
+    const std::string name = action_name(action);
+    std::string why;
+    const std::string unbind = "unbind " + name, bind_line = "key " + name + " " + key_name(key);
+    // The lines say it as the player would; they are applied as read.
+    Settings changed = current;
+    if (!settings_apply_line(changed, unbind, why) || !settings_apply_line(changed, bind_line, why)) {
+        std::fprintf(stderr, "volley: the key %s cannot be kept for %s: %s\n", key_name(key).c_str(), name.c_str(),
+                     why.c_str());
+        return before;
+    }
+    current = changed;
+    current_lines.push_back(SettingLine{0, unbind});
+    current_lines.push_back(SettingLine{0, bind_line});
+    records_keep_settings(current_lines);
+    return before;
 }

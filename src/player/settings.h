@@ -39,6 +39,9 @@ enum class Action : uint8_t {
     MUTE,
     QUIETER,
     LOUDER,
+    HELP,
+    OPTIONS,
+    RECORDS,
     COUNT
 };
 
@@ -68,6 +71,9 @@ Action key_action(const Settings& settings, SDLKey key);
 // The console's key of one of its controls, the one the game's loops read
 // (fire is a, fast z, quit Escape); SDLK_UNKNOWN for the desktop's.
 SDLKey console_key(Action action);
+// The key the front end's screens are opened by when bound to them (help
+// F1, options o, records r); SDLK_UNKNOWN for the other actions.
+SDLKey front_key(Action action);
 
 // The action's name in the file ("fire", "louder"), and back (NONE when
 // unknown).
@@ -103,3 +109,8 @@ void settings_start(const std::vector<SettingLine>& lines, const char* origin);
 // Changes this run's setting and keeps it for the next run (saved at once).
 void settings_keep_fullscreen(bool fullscreen);
 void settings_keep_volume(int volume);
+void settings_keep_scale(int scale);
+// Binds key to the action alone (its other keys let go), kept as the lines
+// "unbind ACTION" and "key ACTION KEY". Returns what the key did before
+// (NONE when nothing, or the action itself).
+Action settings_keep_key(Action action, SDLKey key);

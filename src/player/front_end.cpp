@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "front_end.h"
+
+#include <string>
+
+#include "console/level.h"
+#include "front_kit.h"
+#include "help_screen.h"
+#include "settings.h"
+
+namespace {
+
+bool main_shown = false;
+std::string data_dir;
+
+// The first key bound to an action, as the hints name it.
+std::string first_key(Action action) {
+    const Settings& s = current_settings();
+    for (int i = 0; i < s.nkeys; ++i)
+        if (s.keys[i].action == action) return key_name(s.keys[i].key);
+    return "";
+}
+
+// Made when the main menu opens (its keys may have changed meanwhile), one
+// line for each input, so that its frames only draw.
+char hints[3][96] = {};
+
+void make_hints() {
+    std::string keys;
+    const std::pair<Action, const char*> shown[] = {
+        {Action::HELP, "help"}, {Action::OPTIONS, "options"}, {Action::RECORDS, "records"}};
+    for (const auto& [action, what] : shown) {
+        const std::string key = first_key(action);
+        if (key.empty()) continue;
+        if (!keys.empty()) keys += "   ";
+        keys += key + " " + what;
+    }
+    const std::string lines[3] = {keys, "start help   b options   right records",
+                                  "help, options, records: the buttons beside"};
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t n = lines[i].copy(hints[i], sizeof hints[i] - 1);
+        hints[i][n] = '\0';
+    }
+}
+
+// A window closed in a screen closes it in the menu too, as the menu's own
+// close would.
+void pass_window_close() {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+}
+
+}  // namespace
+
+void front_main_menu(bool shown) {
+    main_shown = shown;
+    if (shown) make_hints();
+}
+
+void front_data_dir(const char* prefix) { data_dir = prefix != nullptr ? prefix : ""; }
+
+bool front_menu_event(SDL_Surface* screen, const SDL_Event& event, int64_t& away_us) {
+    away_us = 0;
+    note_input(event);
+    const FrontInput in = front_input(event, main_shown ? InputPlace::main_menu : InputPlace::menu);
+    switch (in) {
+    case FrontInput::help: away_us = show_help(screen); break;
+    default: return false;
+    }
+    if (window_close_requested()) pass_window_close();
+    return true;
+}
+
+int64_t front_menu_idle(SDL_Surface*) { return 0; }
+
+void front_menu_draw(SDL_Surface* screen) {
+    if (!main_shown) return;
+    front_heading(screen, 8, 24, "volley");
+    front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_DIM);
+}

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// What the front end's screens share: text in the game's vector font (the
+// alphabet of data/, drawn flat and in a colour), the inputs a screen reads,
+// and the loop of a screen shown over everything until the player leaves it.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+
+struct Ink {
+    Uint8 r, g, b;
+};
+// The heads-up display's colours, and white for what leads a screen.
+constexpr Ink INK_PLAIN{110, 170, 255};
+constexpr Ink INK_DIM{70, 105, 160};
+constexpr Ink INK_GOAL{255, 200, 40};
+constexpr Ink INK_WHITE{255, 255, 255};
+constexpr Ink INK_WON{80, 230, 120};
+
+// A line of text, its glyphs size pixels tall, its top left at x, y. Letters
+// of either case are the alphabet's small capitals; digits too; / - + . : ,
+// ( ) > < and ' are drawn here; anything else is a space. Nothing is drawn
+// for a glyph the alphabet has not loaded.
+void front_text(SDL_Surface* screen, int x, int y, int size, const char* text, Ink ink);
+int front_text_width(int size, const char* text);
+void front_text_centred(SDL_Surface* screen, int cx, int y, int size, const char* text, Ink ink);
+// A screen's heading: large, centred, with a dimmer copy behind it for depth.
+void front_heading(SDL_Surface* screen, int y, int size, const char* text);
+
+// Which input the player uses now, for the hints and the help.
+enum class InputKind : uint8_t { keyboard, pad, touch };
+InputKind input_kind();
+void set_input_kind(InputKind kind);
+// Notes the kind of an input event (other events change nothing). True when
+// the event is the player's input: a key, a button or a pad's motion.
+bool note_input(const SDL_Event& event);
+
+// Inputs of the front end's screens, from the events as the loops see them
+// (keys after the player's bindings, pads as the console's buttons).
+enum class FrontInput : uint8_t { none, up, down, left, right, select, back, help, options, records, window_close };
+// where: the main menu reads the pad's stick right as records; a screen
+// reads it as right.
+enum class InputPlace : uint8_t { menu, main_menu, screen };
+FrontInput front_input(const SDL_Event& event, InputPlace where);
+
+// The touch buttons of the browser's page arrive as console buttons and
+// keys from this joystick and keyboard number.
+constexpr Uint8 TOUCH_DEVICE = 200;
+
+// One screen shown until it is left. Each frame takes the events (the window's
+// close is noted for the game flow and ends the screen), gives every input to
+// the screen, draws it, flips, clears and holds 60 frames a second. input
+// returns false to leave; draw paints one frame.
+struct FrontScreen {
+    void* state;
+    bool (*input)(void* state, FrontInput in, const SDL_Event& event);
+    void (*draw)(SDL_Surface* screen, void* state);
+};
+// Returns the microseconds the screen was shown (a menu leaves them out of
+// its frame-rate line).
+int64_t run_front_screen(SDL_Surface* screen, const FrontScreen& front);
