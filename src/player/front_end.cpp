@@ -76,6 +76,7 @@ int64_t front_menu_idle(SDL_Surface*) { return 0; }
 
 void front_menu_draw(SDL_Surface* screen) {
     if (!main_shown) return;
-    front_heading(screen, 8, 24, "volley");
-    front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_DIM);
+    // In the menu's own greys: nothing of another colour over it.
+    front_heading(screen, 8, 24, "volley", INK_DARK);
+    front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_GREY);
 }

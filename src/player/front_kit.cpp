@@ -99,8 +99,8 @@ void front_text_centred(SDL_Surface* screen, int cx, int y, int size, const char
     front_text(screen, cx - front_text_width(size, text) / 2, y, size, text, ink);
 }
 
-void front_heading(SDL_Surface* screen, int y, int size, const char* text) {
-    front_text_centred(screen, 162, y + 2, size, text, INK_DIM);
+void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink behind) {
+    front_text_centred(screen, 162, y + 2, size, text, behind);
     front_text_centred(screen, 160, y, size, text, INK_WHITE);
 }
 

@@ -17,6 +17,9 @@ constexpr Ink INK_DIM{70, 105, 160};
 constexpr Ink INK_GOAL{255, 200, 40};
 constexpr Ink INK_WHITE{255, 255, 255};
 constexpr Ink INK_WON{80, 230, 120};
+// The menus' own greys, for what is drawn over them.
+constexpr Ink INK_GREY{150, 150, 150};
+constexpr Ink INK_DARK{90, 90, 90};
 
 // A line of text, its glyphs size pixels tall, its top left at x, y. Letters
 // of either case are the alphabet's small capitals; digits too; / - + . : ,
@@ -25,8 +28,9 @@ constexpr Ink INK_WON{80, 230, 120};
 void front_text(SDL_Surface* screen, int x, int y, int size, const char* text, Ink ink);
 int front_text_width(int size, const char* text);
 void front_text_centred(SDL_Surface* screen, int cx, int y, int size, const char* text, Ink ink);
-// A screen's heading: large, centred, with a dimmer copy behind it for depth.
-void front_heading(SDL_Surface* screen, int y, int size, const char* text);
+// A screen's heading: large, centred, white, with a dimmer copy behind it
+// for depth.
+void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink behind = INK_DIM);
 
 // Which input the player uses now, for the hints and the help.
 enum class InputKind : uint8_t { keyboard, pad, touch };
