@@ -159,6 +159,37 @@ TEST_F(SoundEvents, LockTonesRunFromTheLowestAtTheFirstLockToTheHighestAtTheLimi
     EXPECT_EQ(length(9, 5), highest);
 }
 
+// The device runs at the files' own format, so what plays is each file's
+// samples as stored: nothing was resampled or widened at start-up, and no
+// buffer is bigger than its sound.
+TEST_F(SoundEvents, PlainEffectsPlayTheFilesSamplesUnconverted) {
+    const struct {
+        const char* file;
+        void (*start)();
+    } effects[] = {
+        {"missed", sound_missed},
+        {"menu_turn", sound_menu_turn},
+        {"menu_select", sound_menu_select},
+        {"won", [] { sound_result(true); }},
+        {"failed", [] { sound_result(false); }},
+    };
+    for (const auto& e : effects) {
+        SDL_AudioSpec spec;
+        Uint8* wav = nullptr;
+        Uint32 length = 0;
+        ASSERT_NE(SDL_LoadWAV((SOUNDS + e.file + ".wav").c_str(), &spec, &wav, &length), nullptr) << e.file;
+        e.start();
+        const Mix_Chunk* chunk = nullptr;
+        for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
+            if (Mix_Playing(channel)) chunk = Mix_GetChunk(channel);
+        EXPECT_EQ(started(), 1) << e.file;
+        ASSERT_NE(chunk, nullptr) << e.file;
+        EXPECT_EQ(chunk->alen, length) << e.file;
+        EXPECT_TRUE(chunk->alen == length && std::memcmp(chunk->abuf, wav, length) == 0) << e.file;
+        SDL_FreeWAV(wav);
+    }
+}
+
 TEST_F(SoundEvents, MenuTurnsAndChoices) {
     ASSERT_EQ(load_alphabet((std::string(VOLLEY_SOURCE_DIR) + "/data/").c_str()), 0);
     static const char* const items[] = {"one", "two"};
@@ -366,6 +397,23 @@ int peak(const std::vector<Sint16>& s, const Burst& b) {
     return p;
 }
 
+// The channels of a recorded stream. SDL's audio may play a mono mix in
+// stereo (sdl12-compat opens its own device with two channels), and then
+// every sample of the mix comes twice, left and right alike.
+int stream_channels(const std::vector<char>& bytes) {
+    const size_t n = bytes.size() / sizeof(Sint16);
+    if (n % 2 != 0) return 1;
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        Sint16 left, right;
+        std::memcpy(&left, bytes.data() + i * sizeof(Sint16), sizeof left);
+        std::memcpy(&right, bytes.data() + (i + 1) * sizeof(Sint16), sizeof right);
+        if (left != right) return 1;
+        if (left > 64 || left < -64) ++loud;
+    }
+    return loud > 0 ? 2 : 1;
+}
+
 class SoundStream : public DisplayTest {
 protected:
     void TearDown() override {
@@ -389,11 +437,11 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     ASSERT_TRUE(sound_open(SOUNDS.c_str()));
-    int rate = 0, channels = 0;
+    int rate = 0, mixer_channels = 0;
     Uint16 format = 0;
-    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &mixer_channels), 0);
     ASSERT_EQ(format, AUDIO_S16SYS) << "the stream is read as 16-bit samples";
-    ASSERT_GE(channels, 1);
+    ASSERT_GE(mixer_channels, 1);
 
     constexpr int LIMIT = 6;
     Level level = cube_level(LIMIT + 2, 450, LIMIT);
@@ -408,7 +456,7 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     SDL_setFramerate(&pace, 60);
 
     // The events as they happen in the game, with the length of the stream
-    // written by then, in sample frames.
+    // written by then, in bytes until the stream's channels are known.
     // The event happens inside the frame, so the stream's length is read on
     // both sides of it: on a loaded machine the driver may write a good part
     // of the sound before the frame returns.
@@ -420,7 +468,7 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
     std::vector<Event> events;
     const auto written = [&] {
         std::error_code ignored;
-        return static_cast<size_t>(std::filesystem::file_size(file, ignored)) / (sizeof(Sint16) * channels);
+        return static_cast<size_t>(std::filesystem::file_size(file, ignored));
     };
     bool more = true;
     while (more) {
@@ -448,6 +496,12 @@ TEST_F(SoundStream, LevelPlayedWithLocksVolleysAndAMiss) {
 
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int channels = stream_channels(bytes);
+    ASSERT_TRUE(channels == mixer_channels || channels == 2) << "the mixer's own channels, or SDL's stereo of them";
+    for (Event& e : events) {
+        e.written /= sizeof(Sint16) * channels;
+        e.before /= sizeof(Sint16) * channels;
+    }
     const size_t frames = bytes.size() / (sizeof(Sint16) * channels);
     ASSERT_GT(frames, 0u) << "a stream was recorded";
     std::vector<Sint16> s(frames);

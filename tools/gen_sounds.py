@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes the game's sound effects to data/sounds/ as WAV files (22050 Hz,
+"""Writes the game's sound effects to data/sounds/ as WAV files (44100 Hz,
 mono, 16-bit), synthesised from tones, noise and envelopes. The noise comes
 from a seeded generator, so every run writes the same bytes.
 
@@ -17,7 +17,7 @@ import struct
 import sys
 import wave
 
-RATE = 22050
+RATE = 44100
 TAU = 2 * math.pi
 
 

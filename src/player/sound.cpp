@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Sound effects through SDL_mixer. Everything that costs is done at open:
-// the files are decoded into the device's format, and the pitched copies
-// (lock steps, volley weights, explosion voices) are made then. Playing
+// the files are read in the device's format, and the pitched copies (lock
+// steps, volley weights, explosion voices) are made then. Playing
 // picks a free mixer channel, sets its volume and starts the chunk; the
 // mixing itself happens on SDL's audio thread, which reads only the
 // chunks, never the game's state.
@@ -25,11 +25,13 @@
 
 namespace {
 
-// 44100 Hz stereo is what nearly every output device runs at, so the
-// library converts nothing on the way out; the files are converted once,
-// when loaded.
+// The files' own format (tools/gen_sounds.py writes 44,100 Hz mono): loading
+// converts nothing, which on a slow ARM was most of the start-up, and the
+// mixer mixes half the samples of stereo. SDL's own stereo output at this
+// rate only copies each sample to both sides; at another rate it would
+// resample on its audio thread for as long as the device is open.
 constexpr int FREQUENCY = 44100;
-constexpr int OUTPUT_CHANNELS = 2;
+constexpr int OUTPUT_CHANNELS = 1;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms of latency
 constexpr int MIXER_CHANNELS = 16;
 
@@ -89,30 +91,40 @@ Sint16 sample_at(const Uint8* bytes, size_t index) {
     return v;
 }
 
+// Linear interpolation between the decoded samples (positions in 16.16
+// fixed point), the channels known when compiled: made at every start, it
+// is kept to a few instructions a sample.
+template <size_t CHANNELS>
+void interpolate(const Uint8* in, size_t frames_in, Sint16* out, size_t frames_out, uint64_t step) {
+    uint64_t at = 0;
+    for (size_t i = 0; i < frames_out; ++i, at += step) {
+        const size_t k0 = std::min(static_cast<size_t>(at >> 16), frames_in - 1);
+        const size_t k1 = k0 + 1 < frames_in ? k0 + 1 : k0;
+        const int32_t f = static_cast<int32_t>(at & 0xffff);
+        for (size_t c = 0; c < CHANNELS; ++c) {
+            const int32_t a = sample_at(in, k0 * CHANNELS + c);
+            const int32_t b = sample_at(in, k1 * CHANNELS + c);
+            out[i * CHANNELS + c] = static_cast<Sint16>(a + (((b - a) * f) >> 16));
+        }
+    }
+}
+
 // The effect played ratio times as fast: higher by the ratio and as much
-// shorter, by linear interpolation between the decoded samples (positions
-// in 16.16 fixed point). Left empty when the effect is missing or the
-// device's samples are not 16-bit (the plain effect plays instead).
+// shorter. Left empty when the effect is missing or the device's samples
+// are not 16-bit mono or stereo (the plain effect plays instead).
 void make_pitched(Pitched& out, Effect effect, double ratio) {
     const Mix_Chunk* base = sound.effects[effect];
-    if (base == nullptr || !sound.sixteen_bit || sound.channels < 1) return;
+    if (base == nullptr || !sound.sixteen_bit || sound.channels < 1 || sound.channels > 2) return;
     const size_t channels = static_cast<size_t>(sound.channels);
     const size_t frames_in = base->alen / (sizeof(Sint16) * channels);
     if (frames_in < 2) return;
     const uint64_t step = static_cast<uint64_t>(std::lround(ratio * 65536.0));
     const size_t frames_out = static_cast<size_t>(((frames_in - 1) << 16) / step) + 1;
     out.samples.resize(frames_out * channels);
-    uint64_t at = 0;
-    for (size_t i = 0; i < frames_out; ++i, at += step) {
-        const size_t k0 = std::min(static_cast<size_t>(at >> 16), frames_in - 1);
-        const size_t k1 = std::min(k0 + 1, frames_in - 1);
-        const int32_t f = static_cast<int32_t>(at & 0xffff);
-        for (size_t c = 0; c < channels; ++c) {
-            const int32_t a = sample_at(base->abuf, k0 * channels + c);
-            const int32_t b = sample_at(base->abuf, k1 * channels + c);
-            out.samples[i * channels + c] = static_cast<Sint16>(a + (((b - a) * f) >> 16));
-        }
-    }
+    if (channels == 1)
+        interpolate<1>(base->abuf, frames_in, out.samples.data(), frames_out, step);
+    else
+        interpolate<2>(base->abuf, frames_in, out.samples.data(), frames_out, step);
     out.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out.samples.data()),
                                   static_cast<Uint32>(out.samples.size() * sizeof(Sint16)));
     if (out.chunk == nullptr) out.samples.clear();

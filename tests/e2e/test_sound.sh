@@ -15,8 +15,8 @@ STORY=("Level 0: ./level_gone" "Failed to open file: ./level_gone" "Level 1: ./l
 # ("CRITICAL: ...") and the sanitizers' leak summary are not the game's.
 own_errors() { grep -v -e '^CRITICAL: ' "$GAME_ERR"; }
 
-# Sound in the recorded stream (16-bit stereo at 44100 Hz, as the game opens
-# the device): the length in seconds of the stretch from the first sample
+# Sound in the recorded stream (16-bit stereo at 44100 Hz: SDL plays the game's
+# mono mix on both sides): the length in seconds of the stretch from the first sample
 # above a quiet level to the last, or 0 for silence.
 sound_seconds() {
     python3 - "$1" <<'EOF'
