@@ -5,6 +5,7 @@
 #                              data/ through the real keys (the par runs, shipped)
 #   tests/replays/corner_*.replay  the scripted runs of the rules' corners
 #                              (tests/replays/levels/)
+#   tests/replays/verify_output.txt  what "volley -v" prints for them all
 #   docs/levels/*.svg, docs/levels.md's level table and
 #                              curves, from the same run of the bots
 #                              (scripts/level_curves.py)
@@ -34,7 +35,8 @@ VOLLEY_RECORD_REPLAYS="$ROOT/data/par" "$BUILD/tests/test_playability" --gtest_f
 VOLLEY_RECORD_REPLAYS="$ROOT/tests/replays" "$BUILD/tests/test_replay" --gtest_filter='Replays.CornerCases*' \
     --gtest_brief=1 || status=$?
 python3 scripts/level_curves.py --build "$BUILD" --scores "$SCRATCH/bots.json" || status=$?
-"$BUILD/volley" -v data/par/*.replay tests/replays/*.replay || status=$?
+# What the new runs verify to is what the verify_output test expects.
+"$BUILD/volley" -v data/par/*.replay tests/replays/*.replay | tee tests/replays/verify_output.txt || status=$?
 for level in data/level_*; do
     [ -f "data/par/${level#data/}.replay" ] || { echo "record_replays: no par run of $level" >&2; status=1; }
 done

@@ -81,7 +81,7 @@ protected:
     // One frame with its events; true while the run goes on.
     bool frame(const std::string& events = "") {
         push_frame_events(events);
-        return level_run_frame(screen, run, nullptr);
+        return level_run_frame(unseen ? nullptr : screen, run, nullptr);
     }
     // Plays the script (one entry per frame); returns the number of the
     // frame that ended the run, or 0 if it goes on.
@@ -93,10 +93,12 @@ protected:
 
     Level level{};
     LevelRun run{};
+    bool unseen = false;  // frames played without a screen, as -v plays them
 };
 
 // Three cubes on the view axis, shown from frame 2 on; the crosshair starts
-// inside all three boxes.
+// inside all three boxes. Played on the screen and unseen alike: the locks
+// come from the boxes of the projection, and unseen nothing is flipped.
 TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
     struct Case {
         const char* name;
@@ -118,17 +120,25 @@ TEST_F(LevelLoop, VolleysScoreTheSquareOfTheirSize) {
         {"quit in the frame of the release", 3, 10, {"", "A", "aQ"}, 3, 0, false},
         {"window close in frame 4", 3, 10, {"", "A", "a", "X"}, 4, 9, true},
     };
-    for (const Case& c : cases) {
-        level = cube_level(3, c.last_frame, c.max_targets);
-        for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
-        ASSERT_TRUE(level_run_start(run, level));
-        EXPECT_EQ(play(c.script), c.ended_in) << c.name;
-        EXPECT_EQ(run.total, c.total) << c.name;
-        EXPECT_EQ(window_close_requested(), c.window_closed) << c.name;
-        free_level(level);
-        level = Level{};
-        clear_window_close();
-        drain_events();
+    for (const bool without_screen : {false, true}) {
+        unseen = without_screen;
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (unseen ? ", unseen" : "");
+            level = cube_level(3, c.last_frame, c.max_targets);
+            for (int i = 0; i < 3; ++i) add_change(level, 1, i, 1, 0, 100 + 50 * i);
+            ASSERT_TRUE(level_run_start(run, level));
+            const size_t flips = marker_pixels.size();
+            EXPECT_EQ(play(c.script), c.ended_in) << name;
+            EXPECT_EQ(run.total, c.total) << name;
+            EXPECT_EQ(window_close_requested(), c.window_closed) << name;
+            if (unseen) {
+                EXPECT_EQ(marker_pixels.size(), flips) << name << ": nothing shown";
+            }
+            free_level(level);
+            level = Level{};
+            clear_window_close();
+            drain_events();
+        }
     }
 }
 

@@ -41,6 +41,7 @@ int within_dist(Fixed radius, const Point& a, const Point& b) {
 }
 
 void draw_crosshair(SDL_Surface* screen, const Point& position) {
+    if (screen == nullptr) return;
     const int32_t x = fixed_int(position.x);
     const int32_t y = fixed_int(position.y);
     crosshair_line(screen, x - 12, y - 10, x - 12, y + 10);
@@ -53,6 +54,7 @@ void draw_crosshair(SDL_Surface* screen, const Point& position) {
 }
 
 void draw_target_lock_scaled(SDL_Surface* screen, const Point& box_min, const Point& box_max) {
+    if (screen == nullptr) return;
     const int32_t x0 = fixed_int(box_min.x);
     const int32_t y0 = fixed_int(box_min.y);
     const int32_t x1 = fixed_int(box_max.x);

@@ -331,8 +331,12 @@ bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace) {
     }
     hud_draw(screen, run, fired);
 
-    SDL_Flip(screen);
-    SDL_FillRect(screen, nullptr, 0);
+    // Without a screen the frame is played unseen: the boxes the hit tests
+    // read come from the projection, not from pixels.
+    if (screen != nullptr) {
+        SDL_Flip(screen);
+        SDL_FillRect(screen, nullptr, 0);
+    }
     if (pace != nullptr) SDL_framerateDelay(pace);
 
     ++run.frame;

@@ -52,6 +52,7 @@ struct LevelRun {
 bool level_run_start(LevelRun& run, Level& level);
 // One frame: input, sprites, volley, crosshair, changes, flip, pace (skipped
 // when pace is null), count. False when the run is over; the score is in total.
+// With a null screen nothing is drawn and the run is the same.
 // A paused frame shows the still and advances nothing, the frame count
 // included, so a paused level ends exactly that much later.
 bool level_run_frame(SDL_Surface* screen, LevelRun& run, FPSmanager* pace);

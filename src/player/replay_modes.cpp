@@ -95,8 +95,9 @@ int load_replay(const char* file, const char* dir, Replay& replay, Level& level,
 
 int verify_replays(int argc, char** argv) {
     if (argc < 3) return usage();
-    // Nothing to show and nothing to wait for: the frames still go through
-    // the level loop and its drawing, which the hit tests read.
+    // Nothing to show and nothing to wait for: the frames go through the
+    // level loop without a picture (the hit tests read only the boxes the
+    // projection leaves). The display is still set up, for its events.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_Surface* screen = make_sdl_surface(320, 240);
     int worst = 0;
@@ -117,7 +118,7 @@ int verify_replays(int argc, char** argv) {
         const bool any = level_run_start(run, level);
         run.rate.last_report = INT64_MAX / 2;  // no frame-rate lines among the results
         if (any) {
-            while (level_run_frame(screen, run, nullptr)) {}
+            while (level_run_frame(nullptr, run, nullptr)) {}
         }
         replay_run_over(run);
         const PlaybackResult& r = replay_playback_result();
