@@ -311,7 +311,8 @@ Outcome play(const std::string& path, const Style& style) {
     out.required = level.score;
     out.frames = level.last_frame;
     out.lock_limit = level.max_targets;
-    out.volleys.assign(level.max_targets + 2, 0);
+    // No volley is larger than the level's sprites, whatever the limit says.
+    out.volleys.assign(static_cast<size_t>(std::max(0, std::min(level.max_targets, level.nsprites))) + 2, 0);
     drain();
     reset_pad_state();
     clear_window_close();

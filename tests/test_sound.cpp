@@ -157,6 +157,14 @@ TEST_F(SoundEvents, LockTonesRunFromTheLowestAtTheFirstLockToTheHighestAtTheLimi
     }
     EXPECT_EQ(length(0, 5), lowest) << "out of range counts are held to the ends";
     EXPECT_EQ(length(9, 5), highest);
+    // A level may allow any int32 number of locks: no overflow, no step
+    // outside the tones.
+    for (int limit : {1073741825, INT32_MAX}) {
+        EXPECT_EQ(length(1, limit), lowest) << "first lock of " << limit;
+        EXPECT_EQ(length(limit, limit), highest) << "last lock of " << limit;
+        EXPECT_LT(length(limit / 2, limit), lowest) << "half way to " << limit;
+    }
+    EXPECT_EQ(length(INT32_MIN, INT32_MIN), lowest) << "a negative limit";
 }
 
 // The device runs at the files' own format, so what plays is each file's

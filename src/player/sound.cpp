@@ -210,8 +210,10 @@ void sound_lock(int count, int limit) {
     if (limit > 1) {
         // Rounded to the nearest step: the first lock on the lowest, the
         // limit on the highest; beyond LOCK_STEPS locks, steps repeat.
-        const int c = std::clamp(count, 1, limit) - 1;
-        step = (2 * c * (LOCK_STEPS - 1) + (limit - 1)) / (2 * (limit - 1));
+        // In 64 bits: a level may allow any int32 number of locks.
+        const int64_t c = std::clamp(count, 1, limit) - 1;
+        const int64_t span = static_cast<int64_t>(limit) - 1;
+        step = static_cast<int>((2 * c * (LOCK_STEPS - 1) + span) / (2 * span));
     }
     play(chosen(sound.lock[step], LOCK));
 }
