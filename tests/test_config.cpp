@@ -89,6 +89,13 @@ TEST(ConfigLineReader, LexicalRules) {
         {"300 characters in two pieces", a300 + "\n", {a254, std::string(46, 'a')}},
         {"254 characters whole", a254 + "\nb\n", {a254, "b"}},
         {"piece beginning with hash skipped", a254 + "#rest\nb\n", {a254, "b"}},
+        // A comment line is a comment to its end, whatever its length; a
+        // piece of another line that begins with '#' is still skipped alone.
+        {"comment of 263 characters", "#" + std::string(253, '-') + "score 999\nb\n", {"b"}},
+        {"comment of a megabyte", "#" + std::string(1 << 20, 'x') + "\nb\n", {"b"}},
+        {"comment to the end of the file", "#" + a300, {}},
+        {"long piece beginning with hash", a254 + "#" + std::string(300, 'r') + "\nb\n",
+         {a254, std::string(47, 'r'), "b"}},
         {"no line end at the end", "a\nb", {"a", "b"}},
     };
     for (const Case& c : cases) {
@@ -684,6 +691,45 @@ TEST(ConfigLevel, ReadsSettingsSpritesAndChanges) {
         EXPECT_EQ(level.sprites[i].visible, 0);
     }
     free_level(l.level);
+}
+
+// What a long comment hides stays hidden in a level and in a level list;
+// any other line too long is read as the reader always read it, and named
+// once on standard error with its file and line.
+TEST(ConfigLevel, LongLines) {
+    ASSERT_TRUE(in_source_dir);
+    const std::string tail_of_comment = "#" + std::string(253, '-');
+    TempFile level("init\nlast frame 10\nscore 3\n" + tail_of_comment + "score 999\nend init\n");
+    testing::internal::CaptureStderr();
+    Loaded l = load(level.path);
+    EXPECT_EQ(l.result, 0);
+    EXPECT_EQ(l.level.score, 3) << "the comment's tail is not a line";
+    EXPECT_EQ(l.out, "");
+    free_level(l.level);
+
+    TempFile list("level_one\n" + tail_of_comment + "short\n");
+    LevelNames table;
+    int32_t count = 0;
+    EXPECT_EQ(read_level_list(list.path.c_str(), table, count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(table[0], "level_one");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "comments are not told";
+
+    TempFile long_lines("level_one\n" + std::string(254, 'a') + "\n" + std::string(300, 'b') + "\n" +
+                        std::string(254, 'c') + "\r\r\n" + std::string(260, 'd') + "\n");
+    for (int reading = 0; reading < 2; ++reading) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_level_list(long_lines.path.c_str(), table, count), 0);
+        EXPECT_EQ(count, 7) << "read as always: the rest of a long line is a line of its own";
+        EXPECT_EQ(std::strlen(table[2]), 254u);
+        EXPECT_EQ(std::strlen(table[3]), 46u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, reading == 0 ? "volley: " + long_lines.path +
+                                          " line 3 is longer than 254 characters: what follows column 254 is not "
+                                          "read as part of it\n"
+                                    : "")
+            << "the first too long line, once a run";
+    }
 }
 
 TEST(ConfigLevel, Failures) {

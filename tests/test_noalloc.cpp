@@ -203,4 +203,28 @@ TEST(NoAllocBestScores, LookingUpABest) {
     EXPECT_EQ(won, 100);
 }
 
+// Reading a level's changes (allocations outside the frames, but a level
+// may list hundreds of thousands): the array doubles, it does not grow by
+// one change at a time.
+TEST(FewAllocations, ChangesAreReadIntoAnArrayThatDoubles) {
+    constexpr int CHANGES = 4096;
+    std::string text;
+    for (int i = 0; i < CHANGES; ++i)
+        text += "frame " + std::to_string(i + 1) +
+                "\nsprite 0\nvisibility 1\nreinitialize 0\ninitial\nend initial\ndeltas\nend deltas\n";
+    FILE* file = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    Level level{};
+    level.nsprites = 1;
+    const uint64_t before = allocation_count();
+    ASSERT_EQ(parse_changes(level, file), 0);
+    const uint64_t made = allocation_count() - before;
+    std::fclose(file);
+    ASSERT_EQ(level.nchanges, CHANGES);
+    EXPECT_EQ(level.changes[CHANGES - 1].frame, CHANGES);
+    EXPECT_LE(made, 20u) << "allocations for " << CHANGES << " changes";
+    level.nsprites = 0;
+    free_level(level);
+}
+
 }  // namespace

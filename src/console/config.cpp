@@ -121,6 +121,18 @@ int post_process(Level& level) {
     return result;
 }
 
+// After a whole piece of LINE_BUFFER - 2 bytes: whether it began its line
+// (rather than being the rest of a longer one).
+bool piece_begins_line(FILE* file) {
+    const long after = std::ftell(file);
+    const long start = after - (LINE_BUFFER - 2);
+    if (after < 0 || start <= 0) return true;
+    if (std::fseek(file, start - 1, SEEK_SET) != 0) return true;
+    const int before = std::fgetc(file);
+    std::fseek(file, after, SEEK_SET);
+    return before == '\n';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,13 +142,26 @@ char* get_line(char* buffer, FILE* file) {
     const bool watched = lines_watched();
     for (;;) {
         const long offset = watched ? std::ftell(file) : -1;
+        // fgets writes its terminator here only when it took a whole piece.
+        buffer[LINE_BUFFER - 2] = 1;
         if (!std::fgets(buffer, LINE_BUFFER - 1, file)) {
             buffer[0] = '\0';
             if (watched) line_delivered(file, offset, nullptr);
             return nullptr;
         }
         char first = buffer[0];
+        const bool cut = buffer[LINE_BUFFER - 2] == '\0' && buffer[LINE_BUFFER - 3] != '\n';
+        if (first == '#' && cut && piece_begins_line(file)) {
+            // A comment runs to the end of its line, however long: no tail
+            // of it is ever read as a line of its own.
+            while (buffer[LINE_BUFFER - 2] == '\0' && buffer[LINE_BUFFER - 3] != '\n') {
+                buffer[LINE_BUFFER - 2] = 1;
+                if (!std::fgets(buffer, LINE_BUFFER - 1, file)) break;
+            }
+            continue;
+        }
         if (first == '\n' || first == '#' || first == '\r') continue;
+        if (cut) note_long_line(file);
         std::size_t len = std::strlen(buffer);
         while (len > 0 && (buffer[len - 1] == '\n' || buffer[len - 1] == '\r')) buffer[--len] = '\0';
         if (watched) line_delivered(file, offset, buffer);
@@ -300,7 +325,7 @@ int read_sprite(const char* path, Sprite& sprite) {
     parse_figure(figure, file);  // a failed section has said so; build from the rest
     make_sprite_from_figure(sprite, figure);
     free_figure(figure);
-    std::fclose(file);
+    close_data_file(file);
     return 0;
 }
 
@@ -426,12 +451,17 @@ int parse_changes(Level& level, FILE* file) {
     for (;;) {
         if (!get_line(buffer, file) || starts_with(buffer, "end changes", 11)) return 0;
 
-        void* grown = std::realloc(level.changes, (static_cast<std::size_t>(level.nchanges) + 1) * sizeof(Change));
-        if (!grown) {
-            std::printf("Failed to allocate %ith change\n", level.nchanges + 1);
-            return -1;
+        // The array doubles whenever the count reaches a power of two, so a
+        // long list of changes is not copied once per change.
+        const auto n = static_cast<std::size_t>(level.nchanges);
+        if ((n & (n - 1)) == 0) {
+            void* grown = std::realloc(level.changes, (n == 0 ? 1 : 2 * n) * sizeof(Change));
+            if (!grown) {
+                std::printf("Failed to allocate %ith change\n", level.nchanges + 1);
+                return -1;
+            }
+            level.changes = static_cast<Change*>(grown);
         }
-        level.changes = static_cast<Change*>(grown);
         Change& change = level.changes[level.nchanges];
         std::memset(&change, 0, sizeof change);
         ++level.nchanges;
@@ -531,18 +561,22 @@ int read_level(const char* path, Level& level, const char* data_prefix) {
     level = Level{};
     const LevelPlaces places = level_places(path, data_prefix);
     char buffer[LINE_BUFFER];
+    bool saw_init = false;
     while (get_line(buffer, file)) {
         int result = 0;
-        if (starts_with(buffer, "init", 4))
+        if (starts_with(buffer, "init", 4)) {
+            saw_init = true;
             result = read_init(level, file, &places);
+        }
         else if (starts_with(buffer, "changes", 5))
             result = parse_changes(level, file);
         if (result != 0) {
-            std::fclose(file);
+            close_data_file(file);
             return -1;
         }
     }
-    std::fclose(file);
+    close_data_file(file);
+    level.without_init = saw_init ? 0 : 1;
     return post_process(level);
 }
 
@@ -566,6 +600,6 @@ int read_level_list(const char* path, LevelNames& table, int32_t& count) {
         std::snprintf(table[count], LEVEL_NAME_SIZE, "%s", buffer);
         ++count;
     }
-    std::fclose(file);
+    close_data_file(file);
     return 0;
 }

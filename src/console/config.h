@@ -43,6 +43,9 @@ struct Level {
     Change* changes;
     int32_t nsprites;
     Sprite* sprites;
+    // 1 when read from a file with no init section: not a level, so nothing
+    // of its play is kept.
+    int32_t without_init;
 };
 
 // Line reader: buffer of LINE_BUFFER bytes; null at end of file.
