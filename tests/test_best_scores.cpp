@@ -4,6 +4,9 @@
 // replacement and where the file lives.
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "player/best_scores.h"
+#include "player/replay_file.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -252,7 +256,7 @@ TEST(BestScores, FilesNotUnderstoodAreLeftAlone) {
         {"binary", std::string(binary, sizeof binary - 1), NO_BEST, "not a scores file"},
         {"too large", "volley scores 1.0\nlevel a 50 1\n" + std::string(SCORES_MAX_BYTES, '#'), NO_BEST, "too large"},
         {"a directory", "", NO_BEST, "cannot be read (Is a directory)"},
-        {"a pipe", "", NO_BEST, "cannot be read (Invalid argument)"},
+        {"a pipe", "", NO_BEST, "scores is not a regular file; it is left as it is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,6 +429,109 @@ TEST(BestScores, GamesSavingAtTheSameMomentLoseNothing) {
         for (int i = 0; i < SAVES; ++i)
             missing += best_score(all, ("g" + std::to_string(g) + "_" + std::to_string(i)).c_str()) != i + 1;
     EXPECT_EQ(missing, 0);
+}
+
+// Another program holds the lock far longer than a game's save takes: no
+// save goes ahead without it, the bests wait in memory (told once), and
+// the first save after it is let go keeps them all.
+TEST(BestScores, ABusyLockKeepsTheBestsForALaterSave) {
+    TempDir tmp;
+    const std::string dir = tmp.path.string();
+    BestScores s = loaded(dir);
+    const int holder = open((tmp.path / "scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    best_scores_record(s, "a", 5, true);
+    std::string err = stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); });
+    EXPECT_EQ(err, "volley: " + dir + "/scores.lock is held by another program; this run's best scores are kept "
+                                      "and saved later\n");
+    best_scores_record(s, "b", 7, false);
+    EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "") << "told once";
+    EXPECT_FALSE(fs::exists(tmp.path / "scores")) << "nothing written without the lock";
+
+    close(holder);
+    err = stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); });
+    EXPECT_EQ(err, "volley: " + dir + "/scores is saved after all: this run's best scores are kept\n");
+    const BestScores again = loaded(dir);
+    EXPECT_EQ(best_score(again, "a"), 5);
+    EXPECT_EQ(best_score(again, "b"), 7);
+}
+
+// A scores file kept elsewhere through a symbolic link (a synced folder)
+// is written through the link, the temporary beside it, with its mode.
+TEST(BestScores, ALinkedFileIsWrittenThroughWithItsMode) {
+    TempDir tmp;
+    fs::create_directories(tmp.path / "sync");
+    fs::create_directories(tmp.path / "data");
+    const fs::path real = tmp.path / "sync" / "real_scores";
+    write_file(real, "volley scores 1.1\nmuted 0\nlevel a 5 0\n");
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
+    fs::create_symlink("../sync/real_scores", tmp.path / "data" / "scores");
+    BestScores s = loaded((tmp.path / "data").string());
+    best_scores_record(s, "b", 9, true);
+    EXPECT_EQ(stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); }), "");
+    EXPECT_TRUE(fs::is_symlink(tmp.path / "data" / "scores"));
+    EXPECT_EQ(read_file(real), "volley scores 1.1\nmuted 0\nlevel a 5 0\nlevel b 9 1\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(names_in(tmp.path / "sync"), std::vector<std::string>{"real_scores"});
+
+    // A second name of the file keeps the old contents: the file is
+    // replaced whole, never written in place, and the player is told once.
+    fs::create_hard_link(real, tmp.path / "sync" / "other_name");
+    best_scores_record(s, "c", 1, false);
+    const std::string err = stderr_of([&] { EXPECT_TRUE(best_scores_save(s)); });
+    EXPECT_EQ(err, "volley: " + fs::canonical(tmp.path / "data").string() +
+                       "/../sync/real_scores had other hard links; they keep the old contents\n");
+    EXPECT_EQ(read_file(tmp.path / "sync" / "other_name"), "volley scores 1.1\nmuted 0\nlevel a 5 0\nlevel b 9 1\n");
+    EXPECT_EQ(best_score(loaded((tmp.path / "data").string()), "c"), 1);
+}
+
+// A game killed in the middle of a save leaves its temporary behind; the
+// next save removes those of its kind that no running game is writing.
+TEST(BestScores, TemporariesNoGameIsWritingAreRemovedAtTheNextSave) {
+    TempDir tmp;
+    fs::create_directories(tmp.path / "replays");
+    const fs::path replays = tmp.path / "replays";
+    for (const char* name : {"scores.new-Ab12Cd", "scores.new-000000", "notes.new-Ab12Cd", "scores.new-x"})
+        tmp.touch(name);
+    write_file(replays / "a.last.replay.new-QwErTy", "replay version 1\n");
+    write_file(replays / "b.best.replay.new-000000", "");
+    // One a running game is still writing: it holds the file's lock.
+    const int writing = open((tmp.path / "scores.new-Writer").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(flock(writing, LOCK_EX), 0);
+
+    BestScores s = loaded(tmp.path.string());
+    best_scores_record(s, "a", 5, true);
+    ASSERT_TRUE(best_scores_save(s));
+    EXPECT_EQ(names_in(tmp.path), (std::vector<std::string>{"notes.new-Ab12Cd", "replays", "scores", "scores.lock",
+                                                            "scores.new-Writer", "scores.new-x"}));
+    std::string error;
+    ASSERT_TRUE(replay_save_file(replays.string(), "c.last.replay", "text\n", error)) << error;
+    EXPECT_EQ(names_in(replays), std::vector<std::string>{"c.last.replay"});
+    close(writing);
+}
+
+// Reading and saving a file of many levels takes a look-up per line, not a
+// search through every line before it (50,000 levels: minutes of searching).
+TEST(BestScores, ManyLevelsAreReadAndSavedInLinearTime) {
+    TempDir tmp;
+    std::string text = "volley scores 1.1\nmuted 0\n";
+    constexpr int LEVELS = 50000;
+    for (int i = 0; i < LEVELS; ++i) text += "level l" + std::to_string(i) + " " + std::to_string(i % 100) + " 1\n";
+    text += "a line a newer version wrote\n";
+    ASSERT_LT(text.size(), SCORES_MAX_BYTES);
+    write_file(tmp.path / "scores", text);
+    const std::clock_t start = std::clock();
+    BestScores s = loaded(tmp.path.string());
+    best_scores_record(s, "level_new", 1, false);
+    ASSERT_TRUE(best_scores_save(s));
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 5.0) << "processor time to read and save " << LEVELS << " levels";
+    const BestScores again = loaded(tmp.path.string());
+    EXPECT_EQ(again.levels.size(), static_cast<size_t>(LEVELS + 1));
+    EXPECT_EQ(best_score(again, "l49999"), 99);
 }
 
 TEST(BestScores, WhereTheFileLives) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "desktop/data_file.h"
 #include "settings.h"
@@ -115,21 +116,41 @@ const BestEntry* find_entry(const std::vector<BestEntry>& levels, const char* ke
     return nullptr;
 }
 
+// Where each level's entry is, so that merging many lines takes a look-up
+// each rather than a search through every entry before it.
+using LevelIndex = std::unordered_map<std::string, std::size_t>;
+
+LevelIndex index_of(const std::vector<BestEntry>& levels) {
+    LevelIndex index;
+    index.reserve(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) index.emplace(levels[i].level, i);
+    return index;
+}
+
 // A best for a level, merged with one already there.
-void merge_entry(std::vector<BestEntry>& levels, const BestEntry& entry) {
-    BestEntry* e = find_entry(levels, entry.level.c_str());
-    if (!e) {
+void merge_entry(std::vector<BestEntry>& levels, LevelIndex& index, const BestEntry& entry) {
+    const auto [at, added] = index.emplace(entry.level, levels.size());
+    if (added) {
         levels.push_back(entry);
         return;
     }
-    e->best = std::max(e->best, entry.best);
-    e->won = e->won || entry.won;
-    if (e->extra.empty()) e->extra = entry.extra;
+    BestEntry& e = levels[at->second];
+    e.best = std::max(e.best, entry.best);
+    e.won = e.won || entry.won;
+    if (e.extra.empty()) e.extra = entry.extra;
 }
 
-// A line of another run's record that the file no longer holds.
-void keep_missing(std::vector<KeptLine>& kept, const KeptLine& line) {
-    if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(line);
+std::string kept_key(const KeptLine& line) {
+    return std::to_string(static_cast<int>(line.after)) + '\n' + line.level + '\n' + line.text;
+}
+
+// The lines of another run's record that the file no longer holds.
+void keep_missing(std::vector<KeptLine>& kept, const std::vector<KeptLine>& lines) {
+    std::unordered_set<std::string> there;
+    there.reserve(kept.size());
+    for (const KeptLine& line : kept) there.insert(kept_key(line));
+    for (const KeptLine& line : lines)
+        if (there.insert(kept_key(line)).second) kept.push_back(line);
 }
 
 enum class LineKind { KNOWN, UNKNOWN, BAD };
@@ -137,7 +158,8 @@ enum class LineKind { KNOWN, UNKNOWN, BAD };
 // One line of the body: "level NAME BEST WON [more]" or "muted 0|1 [more]",
 // or a settings line, kept whole for the settings to judge.
 // level: the name of a level line understood.
-LineKind parse_line(BestScores& scores, const char* start, const char* end, int number, std::string& level) {
+LineKind parse_line(BestScores& scores, LevelIndex& index, const char* start, const char* end, int number,
+                    std::string& level) {
     if (is_settings_line(start, end)) {
         scores.settings.push_back(SettingLine{number, std::string(start, static_cast<std::size_t>(end - start))});
         return LineKind::KNOWN;
@@ -153,7 +175,7 @@ LineKind parse_line(BestScores& scores, const char* start, const char* end, int 
         entry.best = static_cast<int32_t>(best);
         entry.extra = rest(c);
         level = entry.level;
-        merge_entry(scores.levels, entry);
+        merge_entry(scores.levels, index, entry);
         return LineKind::KNOWN;
     }
     if (keyword == "muted") {
@@ -193,7 +215,7 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
-enum class FileState { MISSING, READ, UNREADABLE, TOO_LARGE };
+enum class FileState { MISSING, READ, UNREADABLE, NOT_REGULAR, TOO_LARGE };
 
 // The whole file, or why not.
 FileState read_whole(const std::string& path, std::string& text, int& error) {
@@ -205,7 +227,9 @@ FileState read_whole(const std::string& path, std::string& text, int& error) {
         error = errno;
         // A directory on the way that is missing or is a file: nothing
         // there yet, and saving will tell why it cannot make one.
-        return error == ENOENT || error == ENOTDIR ? FileState::MISSING : FileState::UNREADABLE;
+        if (error == ENOENT || error == ENOTDIR) return FileState::MISSING;
+        // A named pipe or a device in its place (a directory says so itself).
+        return error == EINVAL ? FileState::NOT_REGULAR : FileState::UNREADABLE;
     }
     FileState state = FileState::READ;
     struct stat st {};
@@ -241,6 +265,7 @@ std::string refusal(FileState state, int error, const ScoresParse& parse) {
     char line[160];
     switch (state) {
     case FileState::UNREADABLE: return std::string("cannot be read (") + std::strerror(error) + ")";
+    case FileState::NOT_REGULAR: return "is not a regular file";
     case FileState::TOO_LARGE:
         std::snprintf(line, sizeof line, "is larger than %zu bytes, too large for a scores file", SCORES_MAX_BYTES);
         return line;
@@ -258,15 +283,19 @@ std::string refusal(FileState state, int error, const ScoresParse& parse) {
 
 // Held while a save reads, merges and renames, so that two games saving at
 // the same moment cannot both start from the file one of them is about to
-// replace. A lock that cannot be had within a second (a file system without
-// locks, a game stopped halfway through its save) is done without.
+// replace. A game holds it for milliseconds; one held for longer than
+// wait_ms is held by something else (another program, a stopped game), and
+// the save waits for a later chance: saving without it could undo another
+// game's save. A file system without locks is done without.
 struct SaveLock {
     int fd = -1;
-    explicit SaveLock(const std::string& directory) {
+    bool busy = false;  // held by someone else all along
+    SaveLock(const std::string& directory, int wait_ms) {
         fd = open(join(directory, "scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return;
-        for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || tries == 100) {
+        for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) {
+                busy = errno == EWOULDBLOCK || errno == EINTR;
                 close(fd);
                 fd = -1;
                 return;
@@ -281,11 +310,12 @@ struct SaveLock {
     SaveLock& operator=(const SaveLock&) = delete;
 };
 
-// Tells a failure to save once per run.
-void report_once(BestScores& scores, const std::string& message) {
+// Tells a failure to save once, until a save succeeds again.
+void report_once(BestScores& scores, const std::string& message,
+                 const char* consequence = "this run's best scores are not saved") {
     if (scores.reported) return;
     scores.reported = true;
-    std::fprintf(stderr, "volley: %s; this run's best scores are not saved\n", message.c_str());
+    std::fprintf(stderr, "volley: %s; %s\n", message.c_str(), consequence);
 }
 
 }  // namespace
@@ -311,6 +341,7 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
     bool header_seen = false;
     bool any_line = false;
     KeptLine place{{}, KeptPlace::TOP, {}};  // where a line not understood goes back
+    LevelIndex index = index_of(scores.levels);
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* line_end = nl ? nl : end;
@@ -344,7 +375,7 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
             result.status = ScoresText::NOT_SCORES;
         }
         std::string level;
-        const LineKind kind = parse_line(scores, start, content_end, number, level);
+        const LineKind kind = parse_line(scores, index, start, content_end, number, level);
         if (kind == LineKind::KNOWN) {
             // Settings lines are written right after the mute setting.
             place = keyword == "level" ? KeptLine{{}, KeptPlace::LEVEL, level} : KeptLine{{}, KeptPlace::MUTED, {}};
@@ -447,6 +478,21 @@ const char* level_key(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+std::string shown_name(const std::string& name) {
+    std::string out;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < ' ' || c == 0x7f) {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", c);
+            out += esc;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 int32_t best_score(const BestScores& scores, const char* level) {
     const BestEntry* e = find_entry(scores.levels, level_key(level));
     return e ? e->best : NO_BEST;
@@ -498,7 +544,12 @@ bool best_scores_save(BestScores& scores) {
         report_once(scores, "cannot write " + path + " (" + std::strerror(error) + ")");
         return false;
     }
-    const SaveLock lock(scores.directory);
+    const SaveLock lock(scores.directory, scores.lock_wait_ms);
+    if (lock.busy) {
+        report_once(scores, join(scores.directory, "scores.lock") + " is held by another program",
+                    "this run's best scores are kept and saved later");
+        return false;
+    }
 
     // Another game may have saved since this one loaded: start from what the
     // file holds now and merge this run's bests into it.
@@ -513,8 +564,9 @@ bool best_scores_save(BestScores& scores) {
         report_once(scores, path + " " + why + " now, so it is left as it is");
         return false;
     }
-    for (const BestEntry& e : scores.levels) merge_entry(merged.levels, e);
-    for (const KeptLine& line : scores.kept) keep_missing(merged.kept, line);
+    LevelIndex index = index_of(merged.levels);
+    for (const BestEntry& e : scores.levels) merge_entry(merged.levels, index, e);
+    keep_missing(merged.kept, scores.kept);
     if (merged.version_extra.empty()) merged.version_extra = scores.version_extra;
     if (scores.muted_changed) {
         merged.muted = scores.muted;
@@ -537,5 +589,10 @@ bool best_scores_save(BestScores& scores) {
     scores.settings_changed = false;
     scores.changed = false;
     scores.muted_changed = false;
+    if (scores.reported) {
+        // The failure told earlier no longer holds.
+        scores.reported = false;
+        std::fprintf(stderr, "volley: %s is saved after all: this run's best scores are kept\n", path.c_str());
+    }
     return true;
 }

@@ -62,7 +62,9 @@ struct BestScores {
     bool read_only = false;      // the file on disk is not to be written over
     bool changed = false;        // something to save
     bool muted_changed = false;  // the setting was changed since the last save
-    bool reported = false;       // a failure to save has been told
+    bool reported = false;       // a failure to save has been told (and not yet undone)
+    // How long a save waits for another game to finish its own.
+    int lock_wait_ms = 3000;
     // The player's settings' lines, in the file's order, as written; changed
     // in this run since the last save.
     std::vector<SettingLine> settings;
@@ -87,6 +89,9 @@ void best_scores_load(BestScores& scores);
 
 // The level file's name: what follows the last '/' of the path.
 const char* level_key(const char* path);
+// A name as a message shows it: control bytes written %XX, so that a name
+// never splits or garbles its line.
+std::string shown_name(const std::string& name);
 
 // Best score of a level (its path or file name), NO_BEST when never
 // finished. Allocates nothing.
