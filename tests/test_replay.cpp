@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "console/level.h"
+#include "player/best_scores.h"
+#include "player/level_records.h"
 #include "player/replay.h"
 #include "player/replay_file.h"
 #include "player/replay_modes.h"
@@ -395,6 +397,120 @@ TEST_F(Replays, OnlyAReplayThatReadsBackIsKept) {
         setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("VOLLEY_DATA_HOME");
+}
+
+// The player's files go to dir for the scope's length.
+struct DataHome {
+    std::string saved;
+    bool was_set;
+    explicit DataHome(const fs::path& dir) {
+        const char* home = std::getenv("VOLLEY_DATA_HOME");
+        was_set = home != nullptr;
+        saved = was_set ? home : "";
+        setenv("VOLLEY_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataHome() {
+        if (was_set)
+            setenv("VOLLEY_DATA_HOME", saved.c_str(), 1);
+        else
+            unsetenv("VOLLEY_DATA_HOME");
+    }
+};
+
+std::string kept_with_stderr(bool new_best) {
+    testing::internal::CaptureStderr();
+    replay_keep(new_best);
+    return testing::internal::GetCapturedStderr();
+}
+
+// The best run goes with the best score: tried even when the last run cannot
+// be written, and kept in memory and tried again at the next save when it
+// cannot be written itself, with the failure withdrawn once it is kept.
+TEST_F(Replays, TheBestRunIsKeptWithItsScore) {
+    const DataHome home(dir.path);
+    const fs::path replays = dir.path / "replays";
+    const fs::path last = replays / "level_1_scouts.last.replay", best = replays / "level_1_scouts.best.replay";
+    fs::create_directories(last);  // its name taken by a directory
+    record("data/level_1_scouts", 30);
+    std::string err = kept_with_stderr(true);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("replay not kept: " + last.string()), std::string::npos) << err;
+    ASSERT_TRUE(fs::is_regular_file(best)) << "the best is tried all the same";
+    EXPECT_EQ(verify(best).result.frames, 29u);
+
+    fs::remove(last);
+    fs::remove(best);
+    fs::create_directories(best);
+    record("data/level_1_scouts", 50);
+    err = kept_with_stderr(true);
+    EXPECT_NE(err.find("replay not kept: " + best.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("tried again at the next save"), std::string::npos) << err;
+
+    fs::remove(best);
+    record("data/level_1_scouts", 20);
+    err = kept_with_stderr(false);
+    EXPECT_EQ(err, "volley: the best run of level_1_scouts is kept after all (level_1_scouts.best.replay)\n");
+    ASSERT_TRUE(fs::is_regular_file(best));
+    EXPECT_EQ(verify(best).result.frames, 49u) << "the best run, not the last one";
+    EXPECT_EQ(verify(last).result.frames, 19u);
+    EXPECT_EQ(kept_with_stderr(false), "") << "nothing waits any more";
+}
+
+// A level's name is shown in a message on one line, whatever bytes it has.
+TEST_F(Replays, ANameWithALineEndStaysOnOneLine) {
+    const DataHome home(dir.path);
+    const fs::path level = dir.path / "two\nlines";
+    fs::copy_file("data/level_1_scouts", level);
+    record(level.string(), 10);
+    const std::string err = kept_with_stderr(false);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("two%0Alines"), std::string::npos) << err;
+}
+
+// Prose named as a level reads as an empty level and is played as one, but
+// it is no level: no score line and no run of it are kept.
+TEST_F(Replays, AFileWithoutAnInitSectionKeepsNothing) {
+    const DataHome home(dir.path);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {"notes.txt", "Two lines of prose\nabout the next level\n", false},
+        {"empty_but_a_level", "init\nlast frame 2\nend init\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path / c.name;
+        write_text(path, c.text);
+        records_open();
+        Level level{};
+        replay_set_mode("-l");
+        replay_load_begin();
+        ASSERT_EQ(read_level(path.c_str(), level), 0);
+        replay_load_end(path.c_str(), true);
+        testing::internal::CaptureStderr();
+        records_level(path.c_str(), level);
+        const std::string told = testing::internal::GetCapturedStderr();
+        records_attempt();
+        replay_attempt(level);
+        LevelRun run;
+        bool more = level_run_start(run, level);
+        while (more) more = level_run_frame(screen, run, nullptr);
+        replay_run_over(run);
+        replay_keep(records_result(run.total, level.score));
+        records_result_done();
+        free_level(level);
+
+        BestScores scores;
+        best_scores_load(scores, dir.path.string());
+        EXPECT_EQ(best_score(scores, c.name) != NO_BEST, c.kept);
+        EXPECT_EQ(fs::exists(dir.path / "replays" / (std::string(c.name) + ".last.replay")), c.kept);
+        EXPECT_EQ(told, c.kept ? ""
+                               : "volley: " + path.string() +
+                                     " has no init section: it is not a level, so neither its score nor its run "
+                                     "is kept\n");
+    }
 }
 
 }  // namespace

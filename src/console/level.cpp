@@ -427,7 +427,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
             free_level(level);
             continue;
         }
-        records_level(path);
+        records_level(path, level);
         const int r = run_level_menu(screen, level, prefix, i < count - 1 ? 1 : 0);
         free_level(level);
         if (r != 0) return;

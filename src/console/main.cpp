@@ -177,7 +177,7 @@ int run_main(int argc, char** argv) {
         }
         SDL_Surface* screen = make_sdl_surface(320, 240);
         open_sound(nullptr);
-        records_level(argv[2]);
+        records_level(argv[2], level);
         records_attempt();
         replay_attempt(level);
         const int score = run_level(screen, level);

@@ -319,7 +319,7 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     const bool read = read_level(path, level, prefix) == 0;
     replay_load_end(path, read);
     if (read) {
-        records_level(path);
+        records_level(path, level);
         run_level_menu(screen, level, prefix, 0);
     }
     free_level(level);

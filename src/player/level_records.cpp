@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "level_records.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "best_scores.h"
+#include "console/config.h"
 #include "hud.h"
 #include "settings.h"
 
@@ -12,17 +15,37 @@ namespace {
 BestScores scores;
 char current[256] = "";
 
+// A save that failed (the lock busy, the disk full) is tried once more as
+// the game ends, while the bests are still in memory.
+void save_at_exit() {
+    if (!scores.changed || scores.read_only) return;
+    if (!best_scores_save(scores))
+        std::fprintf(stderr, "volley: %s could not be saved before the game ended; this run's best scores are lost\n",
+                     scores_path(scores).c_str());
+}
+
 }  // namespace
 
 void records_open() {
+    static bool hooked = false;
     best_scores_load(scores);
     settings_start(scores.settings, scores_path(scores).c_str());
+    if (!hooked) std::atexit(save_at_exit);
+    hooked = true;
 }
 
 void records_level(const char* path) {
     const char* key = path != nullptr ? level_key(path) : "";
     std::strncpy(current, key, sizeof current - 1);
     current[sizeof current - 1] = '\0';
+}
+
+void records_level(const char* path, const Level& level) {
+    records_level(path);
+    if (level.without_init == 0) return;
+    current[0] = '\0';
+    std::fprintf(stderr, "volley: %s has no init section: it is not a level, so neither its score nor its run is kept\n",
+                 shown_name(path != nullptr ? path : "?").c_str());
 }
 
 void records_attempt() { hud_level_begin(current[0] != '\0' ? best_score(scores, current) : HUD_NO_BEST); }

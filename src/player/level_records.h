@@ -12,6 +12,10 @@
 void records_open();
 // The level about to be played, by the path it was read from.
 void records_level(const char* path);
+struct Level;
+// The same for a level just read: a file with no init section is played as
+// read but is not a level, and nothing of it is kept (told on standard error).
+void records_level(const char* path, const Level& level);
 // An attempt at that level starts: its best goes on the display.
 void records_attempt();
 // The attempt ended with score of required: a better score is kept and

@@ -2,6 +2,7 @@
 #include "replay.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
@@ -220,7 +221,8 @@ void replay_load_end(const char* path, bool ok) {
 void replay_attempt(const Level& level) {
     if (mode == Mode::PLAY_ARMED || mode == Mode::PLAYING) return;
     mode = Mode::IDLE;
-    if (!loaded.known) return;
+    // A file with no init section is not a level: no run of it is kept.
+    if (!loaded.known || level.without_init != 0) return;
     Replay& r = recording;
     r.program = VOLLEY_VERSION;
     r.level = loaded.name;
@@ -350,12 +352,53 @@ void replay_run_over(const LevelRun& run) {
         differ(result.frames, "inputs left over");
 }
 
+namespace {
+
+// Best runs that could not be written: the score says they are the best,
+// so each is tried again at the next save, and as the game ends.
+struct PendingRun {
+    std::string level;
+    std::string text;
+};
+std::vector<PendingRun> pending;
+
+void retry_pending(bool last_chance) {
+    const std::string directory = replays_directory();
+    for (auto it = pending.begin(); it != pending.end();) {
+        std::string error;
+        const std::string name = replay_file_name(it->level, "best");
+        if (replay_save_file(directory, name, it->text, error)) {
+            std::fprintf(stderr, "volley: the best run of %s is kept after all (%s)\n", shown_name(it->level).c_str(),
+                         name.c_str());
+            it = pending.erase(it);
+        } else {
+            if (last_chance)
+                std::fprintf(stderr, "volley: the best run of %s is lost: %s\n", shown_name(it->level).c_str(),
+                             error.c_str());
+            ++it;
+        }
+    }
+}
+
+void retry_at_exit() { retry_pending(true); }
+
+void keep_best_later(const std::string& level, const std::string& text) {
+    static bool hooked = false;
+    pending.push_back(PendingRun{level, text});
+    if (!hooked) std::atexit(retry_at_exit);
+    hooked = true;
+}
+
+}  // namespace
+
 void replay_keep(bool new_best) {
+    if (!pending.empty()) retry_pending(false);
     if (mode != Mode::DONE) return;
     mode = Mode::IDLE;
+    const std::string level_name = shown_name(recording.level);
     if (overflow) {
         std::fprintf(stderr, "volley: the replay of %s is not kept: more inputs than it has room for\n",
-                     recording.level.c_str());
+                     level_name.c_str());
         return;
     }
     const std::string text = replay_text(recording);
@@ -367,14 +410,27 @@ void replay_keep(bool new_best) {
     std::string why;
     if (!replay_read_header(source, check, why)) {
         std::fprintf(stderr, "volley: the replay of %s is not kept: it would not read back (%s)\n",
-                     recording.level.c_str(), why.c_str());
+                     level_name.c_str(), shown_name(why).c_str());
         return;
     }
     const std::string directory = replays_directory();
     std::string error;
-    bool ok = replay_save_file(directory, replay_file_name(recording.level, "last"), text, error);
-    if (ok && new_best) ok = replay_save_file(directory, replay_file_name(recording.level, "best"), text, error);
-    if (!ok) std::fprintf(stderr, "volley: replay not kept: %s\n", error.c_str());
+    // Each file on its own: a last run that cannot be written does not
+    // keep the best from being tried.
+    if (!replay_save_file(directory, replay_file_name(recording.level, "last"), text, error))
+        std::fprintf(stderr, "volley: replay not kept: %s\n", shown_name(error).c_str());
+    if (!new_best) return;
+    // A newer best of the level replaces one still waiting.
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (it->level == recording.level) {
+            pending.erase(it);
+            break;
+        }
+    if (!replay_save_file(directory, replay_file_name(recording.level, "best"), text, error)) {
+        std::fprintf(stderr, "volley: replay not kept: %s; the best run is tried again at the next save\n",
+                     shown_name(error).c_str());
+        keep_best_later(recording.level, text);
+    }
 }
 
 void replay_play(const Replay& replay) {
