@@ -94,6 +94,30 @@ TEST(WindowFit, TheRendererFollowsTheScaleChosen) {
     unsetenv("SDL_RENDER_DRIVER");
 }
 
+// A file of thousands of bad lines: each kind of problem is told once, at
+// its first line, with the count of the others.
+TEST(SettingsLines, EachKindOfProblemIsToldOnce) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60000; ++i) texts.push_back(i % 2 == 0 ? "volume 99" : "volume " + std::to_string(11 + i));
+    texts.insert(texts.begin() + 3, "fullscreen yes");
+    texts.push_back("key fire");
+    for (int i = 0; i < 40; ++i) texts.push_back("key fire nosuchkey" + std::to_string(i));
+    Settings s;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(settings_read(s, numbered(texts), "FILE"), 60042);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string want =
+        "volley: FILE line 2: \"volume 99\": the volume is a whole number from 0 to 10; ignored (and 59999 more "
+        "lines like it)\n"
+        "volley: FILE line 5: \"fullscreen yes\": fullscreen is 0 or 1; ignored\n"
+        "volley: FILE line 60003: \"key fire\": no key named; ignored\n";
+    for (int i = 0; i < 13; ++i)
+        want += "volley: FILE line " + std::to_string(60004 + i) + ": \"key fire nosuchkey" + std::to_string(i) +
+                "\": no key called \"nosuchkey" + std::to_string(i) + "\"; ignored\n";
+    want += "volley: FILE: 27 more lines not understood as settings; ignored\n";
+    EXPECT_EQ(err, want);
+}
+
 TEST(SettingsLines, GoodLinesAreUsedBadOnesNamedWithTheirNumberAndIgnored) {
     Settings s;
     testing::internal::CaptureStderr();

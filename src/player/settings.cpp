@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -272,14 +273,39 @@ bool settings_apply_line(Settings& s, const std::string& line, std::string& why)
 
 int settings_read(Settings& s, const std::vector<SettingLine>& lines, const char* origin) {
     settings_defaults(s);
+    // Each kind of problem is told once, at its first line, with how many
+    // more lines have it: a file of thousands of bad lines gives a few.
+    struct Problem {
+        const SettingLine* first;
+        std::string why;
+        int more;
+    };
+    constexpr std::size_t TOLD = 16;  // kinds told by name; the rest are counted
+    std::vector<Problem> problems;
+    int others = 0;
     int bad = 0;
     std::string why;
     for (const SettingLine& line : lines) {
         if (settings_apply_line(s, line.text, why)) continue;
         ++bad;
-        std::fprintf(stderr, "volley: %s line %d: \"%s\": %s; ignored\n", origin, line.number, line.text.c_str(),
-                     why.c_str());
+        const auto same = std::find_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.why == why; });
+        if (same != problems.end())
+            ++same->more;
+        else if (problems.size() < TOLD)
+            problems.push_back(Problem{&line, why, 0});
+        else
+            ++others;
     }
+    for (const Problem& p : problems) {
+        std::string more;
+        if (p.more > 0)
+            more = " (and " + std::to_string(p.more) + " more line" + (p.more == 1 ? "" : "s") + " like it)";
+        std::fprintf(stderr, "volley: %s line %d: \"%s\": %s; ignored%s\n", origin, p.first->number,
+                     p.first->text.c_str(), p.why.c_str(), more.c_str());
+    }
+    if (others > 0)
+        std::fprintf(stderr, "volley: %s: %d more line%s not understood as settings; ignored\n", origin, others,
+                     others == 1 ? "" : "s");
     return bad;
 }
 
