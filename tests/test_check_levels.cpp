@@ -79,6 +79,8 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
                                 "camera at frame"},
         {"behind_camera", "behind_camera:11: sprite 0 (data/shapes/drone) gets behind the camera without passing it"},
         {"no_targets", "no_targets:6: max targets 0: nothing can ever be locked"},
+        {"huge_lock_limit", "huge_lock_limit:6: max targets 2147483647: more locks than any level can hold sprites "
+                            "(4096), so the limit never matters"},
         {"score_too_high", "score_too_high:7: score 11 is above the most a perfect player can reach (10)"},
         // Numbers that do not read as written.
         {"bad_transform", "bad_transform:17: \"translate 0 0 100\" reads as (0, 0, 0), not (0, 0, 100): the "
@@ -99,9 +101,8 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
                       "sprite\n"},
         {"cut_short", "cut_short:11: the game cannot read this level"},
         // Lines the reader takes in pieces.
-        {"long_line", "long_line:8: line longer than 254 characters: the game reads what follows column 254 as a "
+        {"long_line", "long_line:30: line longer than 254 characters: the game reads what follows column 254 as a "
                       "line of its own"},
-        {"long_line", "long_line:8: the game's reader says: Invalid sprite count in line: ------"},
         {"long_line", "long_line:9: line longer than 254 characters: the game drops what follows column 254, since "
                       "it begins with '#'"},
         // Sprite files, reported under their own name.
@@ -122,6 +123,10 @@ TEST(CheckLevels, ReportsEachFaultAtItsLine) {
         EXPECT_NE(run.output.find(fixture(c.expected)), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(":0:"), std::string::npos) << "every problem has its line\n" << run.output;
     }
+
+    // A comment is a comment to its end, however long (line 8 has 300
+    // characters): nothing of it is read, so nothing is reported.
+    EXPECT_EQ(runs["long_line"].output.find("long_line:8:"), std::string::npos) << runs["long_line"].output;
 
     // The lines of a figure file that are read as written are not reported.
     const CheckerRun& run = runs["figure_faults"];
@@ -162,6 +167,16 @@ TEST(CheckLevels, UnreadableLevelIsReportedWithTheReadersMessage) {
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(fixture("unreadable") + ":10: the game cannot read this level"), std::string::npos);
+}
+
+// Prose (or a replay) named as a level: the game plays it as an empty
+// level but keeps nothing of it.
+TEST(CheckLevels, AFileWithoutAnInitSectionIsNotALevel) {
+    const CheckerRun run = run_checker({fixture("no_init")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(fixture("no_init") + ":0: no init section: the game plays it as an empty level"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(CheckLevels, LevelListNamesLevelsBesideIt) {

@@ -288,11 +288,13 @@ std::vector<Message> messages_of(const Watch& watch) {
 
 // Lines of a file that the line reader does not take whole: it takes at most
 // 254 characters at once, and what is left of the line arrives as a line of
-// its own, or is skipped when it begins with '#' or a carriage return.
+// its own, or is skipped when it begins with '#' or a carriage return. A
+// comment is skipped to its end, however long.
 void check_line_lengths(const FileText& text, const std::string& file, Report& report) {
     const std::string& b = text.bytes;
     for (size_t k = 0; k < text.starts.size(); ++k) {
         const size_t start = static_cast<size_t>(text.starts[k]);
+        if (start < b.size() && b[start] == '#') continue;
         size_t end = b.find('\n', start);
         end = end == std::string::npos ? b.size() : end;
         if (end - start <= static_cast<size_t>(READ_PIECE)) continue;
@@ -910,6 +912,11 @@ void check_settings(const Level& level, const LevelMap& map, Report& report) {
     if (level.max_targets <= 0)
         report.add(setting_line(map, "max targets"),
                    format("max targets %d: nothing can ever be locked", level.max_targets));
+    else if (level.max_targets > MAX_LEVEL_SPRITES)
+        report.add(setting_line(map, "max targets"),
+                   format("max targets %d: more locks than any level can hold sprites (%d), so the limit never "
+                          "matters",
+                          level.max_targets, MAX_LEVEL_SPRITES));
     if (level.last_frame == 0)
         report.add(setting_line(map, "last frame"), "last frame 0: the level ends before its first frame");
 }
@@ -1085,6 +1092,9 @@ int check_level(const char* path, const char* data_prefix) {
         report.add(line, "the game cannot read this level: it is not played");
         check_sprite_files(places, map, level, report);
     } else {
+        if (level.without_init != 0)
+            report.add(0, "no init section: the game plays it as an empty level but does not take it for a level, "
+                          "and keeps neither its score nor its run");
         check_settings(level, map, report);
         check_sprite_files(places, map, level, report);
         outcome = play_schedule(level, map, report);
@@ -1126,6 +1136,7 @@ int main(int argc, char** argv) {
         if (data.back() != '/') data += '/';
     }
     if (files.empty()) return usage();
+    tell_long_lines(false);  // reported below at their lines, with what follows from them
 
     // A level a campaign lists is read from the campaign's data directory,
     // as the game reads it; the first campaign on the command line wins.
