@@ -7,6 +7,7 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "controls.h"
 #include "level.h"
 #include "player/sound.h"
 
@@ -110,9 +111,9 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
     switch (event.type) {
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q: run.quit = 1; break;
-        case SDLK_a: run.fire = 1; break;
+        case KEY_QUIT_TOO:
+        case KEY_QUIT: run.quit = 1; break;
+        case KEY_FIRE: run.fire = 1; break;
         case SDLK_UP: v.y = -DEMO_STEP; break;
         case SDLK_DOWN: v.y = DEMO_STEP; break;
         case SDLK_RIGHT: v.x = DEMO_STEP; break;
@@ -122,7 +123,7 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
         break;
     case SDL_KEYUP:
         switch (event.key.keysym.sym) {
-        case SDLK_a: run.fire = 0; break;
+        case KEY_FIRE: run.fire = 0; break;
         case SDLK_UP:
         case SDLK_DOWN: v.y = 0; break;
         case SDLK_RIGHT:
@@ -133,11 +134,11 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
     case SDL_JOYBUTTONDOWN: {
         const int button = event.jbutton.button;
         std::printf("SDL_JOYBUTTONDOWN: %i\n", button);
-        if (button < 8) {
+        if (button < STICK_POSITIONS) {
             stick_press(button, DEMO_STEP, v);
-        } else if (button == 12) {
+        } else if (button == BUTTON_FIRE) {
             run.fire = 1;
-        } else if (button == 14) {
+        } else if (button == BUTTON_MENU_QUIT) {
             run.quit = 1;
         }
         break;
@@ -145,9 +146,9 @@ void demo_event(const SDL_Event& event, DemoRun& run) {
     case SDL_JOYBUTTONUP: {
         const int button = event.jbutton.button;
         std::printf("SDL_JOYBUTTONUP: %i\n", button);
-        if (button < 8)
+        if (button < STICK_POSITIONS)
             stick_release(button, v);
-        else if (button == 12)
+        else if (button == BUTTON_FIRE)
             run.fire = 0;
         break;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls.h"
 #include "frames.h"
 #include "game.h"
 #include "menu.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr Fixed NORMAL_SPEED = 131072;  // 2.0 pixels per frame
 constexpr Fixed FAST_SPEED = 262144;    // 4.0
 
-// Console joystick button numbers.
-constexpr int BUTTON_QUIT = 8;
-constexpr int BUTTON_FAST = 11;
-constexpr int BUTTON_FIRE = 12;
-
 // A moving crosshair keeps its direction and takes the new step at once.
 void change_speed(Fixed new_speed, Point& velocity, Fixed& speed) {
     speed = new_speed;
@@ -34,8 +30,8 @@ void change_speed(Fixed new_speed, Point& velocity, Fixed& speed) {
 }
 
 // Direction of each stick button as (x, y) signs; screen y grows downward.
-constexpr int STICK_DX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-constexpr int STICK_DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+constexpr int STICK_DX[STICK_POSITIONS] = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr int STICK_DY[STICK_POSITIONS] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 Fixed signed_step(int sign, Fixed speed) {
     if (sign > 0) return speed;
@@ -51,10 +47,10 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
     switch (event.type) {
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q: quit = 1; break;
-        case SDLK_a: fire = 1; break;
-        case SDLK_z: change_speed(FAST_SPEED, velocity, speed); break;
+        case KEY_QUIT_TOO:
+        case KEY_QUIT: quit = 1; break;
+        case KEY_FIRE: fire = 1; break;
+        case KEY_FAST: change_speed(FAST_SPEED, velocity, speed); break;
         case SDLK_UP: velocity.y = fixneg(speed); break;
         case SDLK_DOWN: velocity.y = speed; break;
         case SDLK_RIGHT: velocity.x = speed; break;
@@ -64,8 +60,8 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
         break;
     case SDL_KEYUP:
         switch (event.key.keysym.sym) {
-        case SDLK_a: fire = 0; break;
-        case SDLK_z: change_speed(NORMAL_SPEED, velocity, speed); break;
+        case KEY_FIRE: fire = 0; break;
+        case KEY_FAST: change_speed(NORMAL_SPEED, velocity, speed); break;
         case SDLK_UP:
         case SDLK_DOWN: velocity.y = 0; break;
         case SDLK_RIGHT:
@@ -75,7 +71,7 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
         break;
     case SDL_JOYBUTTONDOWN: {
         const int button = event.jbutton.button;
-        if (button < 8) {
+        if (button < STICK_POSITIONS) {
             stick_press(button, speed, velocity);
         } else if (button == BUTTON_QUIT) {
             quit = 1;
@@ -88,7 +84,7 @@ void process_event(const SDL_Event& event, Point& velocity, Fixed& speed, uint8_
     }
     case SDL_JOYBUTTONUP: {
         const int button = event.jbutton.button;
-        if (button < 8)
+        if (button < STICK_POSITIONS)
             stick_release(button, velocity);
         else if (button == BUTTON_FAST)
             change_speed(NORMAL_SPEED, velocity, speed);

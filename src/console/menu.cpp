@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "config.h"
+#include "controls.h"
 #include "level.h"
 #include "player/front_end.h"
 #include "player/level_records.h"
@@ -64,19 +65,19 @@ Input classify(const SDL_Event& event) {
         switch (event.key.keysym.sym) {
         case SDLK_UP: return Input::up_key;
         case SDLK_DOWN: return Input::down_key;
-        case SDLK_a:
+        case KEY_FIRE:
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return Input::select;
-        case SDLK_q:
-        case SDLK_ESCAPE: return Input::quit;
+        case KEY_QUIT:
+        case KEY_QUIT_TOO: return Input::quit;
         default: return Input::none;
         }
     case SDL_JOYBUTTONDOWN:
         switch (event.jbutton.button) {
-        case 0: return Input::up_stick;
-        case 4: return Input::down_stick;
-        case 12: return Input::select;
-        case 14: return Input::quit;
+        case STICK_UP: return Input::up_stick;
+        case STICK_DOWN: return Input::down_stick;
+        case BUTTON_FIRE: return Input::select;
+        case BUTTON_MENU_QUIT: return Input::quit;
         default: return Input::none;
         }
     default: return Input::none;

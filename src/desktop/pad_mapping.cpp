@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/controls.h"
 #include "desktop_keys.h"
 #include "shutdown.h"
 
@@ -21,12 +22,6 @@
 #endif
 
 namespace {
-
-// The console's button numbers.
-constexpr int BUTTON_QUIT = 8;
-constexpr int BUTTON_FAST = 11;
-constexpr int BUTTON_FIRE = 12;
-constexpr int BUTTON_MENU_QUIT = 14;
 
 constexpr int MAX_PADS = 8;
 constexpr int MAX_BINDINGS = 24;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "best_scores.h"
+#include "console/controls.h"
 #include "console/fixed.h"
 #include "console/level.h"
 #include "support/line_watch.h"
@@ -83,10 +84,10 @@ bool control_of(const SDL_Event& event, uint8_t& control, uint8_t& pressed) {
     case SDL_KEYUP:
         pressed = event.type == SDL_KEYDOWN ? 1 : 0;
         switch (event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q: control = RC_QUIT; return pressed == 1;
-        case SDLK_a: control = RC_FIRE; return true;
-        case SDLK_z: control = RC_FAST; return true;
+        case KEY_QUIT_TOO:
+        case KEY_QUIT: control = RC_QUIT; return pressed == 1;
+        case KEY_FIRE: control = RC_FIRE; return true;
+        case KEY_FAST: control = RC_FAST; return true;
         case SDLK_UP: control = RC_UP; return true;
         case SDLK_DOWN: control = RC_DOWN; return true;
         case SDLK_LEFT: control = RC_LEFT; return true;
@@ -97,19 +98,19 @@ bool control_of(const SDL_Event& event, uint8_t& control, uint8_t& pressed) {
     case SDL_JOYBUTTONUP: {
         pressed = event.type == SDL_JOYBUTTONDOWN ? 1 : 0;
         const int button = event.jbutton.button;
-        if (button < 8) {
+        if (button < STICK_POSITIONS) {
             control = static_cast<uint8_t>(RC_STICK0 + button);
             return true;
         }
-        if (button == 8) {
+        if (button == BUTTON_QUIT) {
             control = RC_QUIT;
             return pressed == 1;
         }
-        if (button == 11) {
+        if (button == BUTTON_FAST) {
             control = RC_FAST;
             return true;
         }
-        if (button == 12) {
+        if (button == BUTTON_FIRE) {
             control = RC_FIRE;
             return true;
         }
@@ -129,7 +130,7 @@ SDL_Event event_of(const ReplayInput& input) {
         e.jbutton.state = input.pressed ? SDL_PRESSED : SDL_RELEASED;
         return e;
     }
-    static const SDLKey keys[RC_STICK0] = {SDLK_a, SDLK_z, SDLK_ESCAPE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+    static const SDLKey keys[RC_STICK0] = {KEY_FIRE, KEY_FAST, KEY_QUIT_TOO, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
     e.type = input.pressed ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.type = e.type;
     e.key.state = input.pressed ? SDL_PRESSED : SDL_RELEASED;
