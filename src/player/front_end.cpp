@@ -6,6 +6,8 @@
 #include "console/level.h"
 #include "front_kit.h"
 #include "help_screen.h"
+#include "options_screen.h"
+#include "records_screen.h"
 #include "settings.h"
 
 namespace {
@@ -66,6 +68,11 @@ bool front_menu_event(SDL_Surface* screen, const SDL_Event& event, int64_t& away
     const FrontInput in = front_input(event, main_shown ? InputPlace::main_menu : InputPlace::menu);
     switch (in) {
     case FrontInput::help: away_us = show_help(screen); break;
+    case FrontInput::options: away_us = show_options(screen); break;
+    case FrontInput::records:
+        if (!main_shown) return false;
+        away_us = show_records(screen, data_dir.c_str());
+        break;
     default: return false;
     }
     if (window_close_requested()) pass_window_close();

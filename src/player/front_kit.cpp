@@ -6,6 +6,7 @@
 #include <SDL_framerate.h>
 #include <SDL_gfxPrimitives.h>
 
+#include "console/controls.h"
 #include "console/frames.h"
 #include "console/level.h"
 #include "console/text.h"
@@ -74,6 +75,10 @@ void draw_glyph(SDL_Surface* screen, int x, int mid, int size, char c, Ink ink) 
 
 InputKind kind = InputKind::keyboard;
 
+// The stick's positions across, between up and down.
+constexpr int STICK_LEFT = 2;
+constexpr int STICK_RIGHT = 6;
+
 }  // namespace
 
 int front_text_width(int size, const char* text) {
@@ -139,9 +144,9 @@ FrontInput front_input(const SDL_Event& event, InputPlace where) {
         case SDLK_DOWN: return FrontInput::down;
         case SDLK_LEFT: return FrontInput::left;
         case SDLK_RIGHT: return FrontInput::right;
-        case SDLK_a:
+        case KEY_FIRE:
         case SDLK_RETURN: return FrontInput::select;
-        case SDLK_ESCAPE: return FrontInput::back;
+        case KEY_QUIT_TOO: return FrontInput::back;
         case SDLK_F1:
         case SDLK_PAUSE: return FrontInput::help;
         case SDLK_o: return FrontInput::options;
@@ -150,13 +155,13 @@ FrontInput front_input(const SDL_Event& event, InputPlace where) {
         }
     case SDL_JOYBUTTONDOWN:
         switch (event.jbutton.button) {
-        case 0: return FrontInput::up;
-        case 4: return FrontInput::down;
-        case 2: return FrontInput::left;
-        case 6: return where == InputPlace::main_menu ? FrontInput::records : FrontInput::right;
-        case 11: return FrontInput::options;
-        case 12: return FrontInput::select;
-        case 14: return FrontInput::back;
+        case STICK_UP: return FrontInput::up;
+        case STICK_DOWN: return FrontInput::down;
+        case STICK_LEFT: return FrontInput::left;
+        case STICK_RIGHT: return where == InputPlace::main_menu ? FrontInput::records : FrontInput::right;
+        case BUTTON_FAST: return FrontInput::options;
+        case BUTTON_FIRE: return FrontInput::select;
+        case BUTTON_MENU_QUIT: return FrontInput::back;
         default: return FrontInput::none;
         }
     default: return FrontInput::none;

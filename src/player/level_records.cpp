@@ -65,6 +65,8 @@ bool records_result(int score, int required) {
 
 void records_result_done() { hud_result_end(); }
 
+const BestScores& records_scores() { return scores; }
+
 bool records_muted() { return best_scores_muted(scores); }
 
 bool records_toggle_mute() {

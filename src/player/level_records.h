@@ -29,6 +29,10 @@ bool records_muted();
 // Switches the mute setting and keeps it for the next run; returns the new one.
 bool records_toggle_mute();
 
+struct BestScores;
+// The player's bests as they stand now.
+const BestScores& records_scores();
+
 struct SettingLine;
 // Keeps the settings' lines for the next run (saved at once).
 void records_keep_settings(const std::vector<SettingLine>& lines);
