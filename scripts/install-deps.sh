@@ -13,7 +13,8 @@ PLAY="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev li
 TEST="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
-      clang-format clang-tidy g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap"
+      clang-format clang-tidy g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user
+      mmdebstrap patchelf zip unzip"
 case "${1:-}" in
   play) PKGS="$PLAY" ;;
   test) PKGS="$PLAY $TEST" ;;
