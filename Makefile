@@ -14,13 +14,15 @@
 # make install    install the build of "make build" under PREFIX (default /usr/local)
 # make uninstall  remove what "make install" installed
 # make package    build the Debian package volley_VERSION_ARCH.deb here
+# make port       build volley.zip here, the PortMaster port for ARM handhelds
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 # deps installs the play set: what building and playing need; deps-test the
 # test set on top of it (scripts/install-deps.sh lists both).
-.PHONY: play test test-arm check format lint build deps deps-test bench clean web serve install uninstall package
+.PHONY: play test test-arm check format lint build deps deps-test bench clean web serve install uninstall package \
+	port
 
 deps:
 	@bash scripts/install-deps.sh play
@@ -106,6 +108,11 @@ package: deps-test
 	cmake --build build-package -j $(JOBS) --target package
 	cp build-package/volley_*.deb .
 
+# The handheld port: aarch64 and armhf builds for bullseye's userland and
+# later, with their libraries (scripts/make-port.sh says which and why).
+port: deps-test
+	JOBS=$(JOBS) bash scripts/make-port.sh volley.zip
+
 bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
@@ -113,4 +120,4 @@ bench: deps-test
 
 clean:
 	rm -rf build build-test build-bench build-fuzz build-web build-package build-armel build-arm64 \
-		build-arm-cost build-sysroot
+		build-arm-cost build-sysroot build-port
