@@ -14,6 +14,7 @@
 
 #include "console/controls.h"
 #include "desktop_keys.h"
+#include "player/text_fields.h"
 #include "shutdown.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -159,13 +160,6 @@ Span next_field(Span& rest) {
     const Span field{rest.begin, comma != nullptr ? comma : rest.end};
     rest.begin = comma != nullptr ? comma + 1 : rest.end;
     return field;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 using Guid = std::array<uint8_t, 16>;

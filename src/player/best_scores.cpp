@@ -18,42 +18,18 @@
 
 #include "desktop/data_file.h"
 #include "settings.h"
+#include "text_fields.h"
 
 namespace {
 
 constexpr const char* HEADER = "volley scores ";
 
-// Fields are separated by runs of spaces or tabs.
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-struct Cursor {
-    const char* p;
-    const char* end;
-};
-
-// The next field, or an empty one at the end of the line.
-std::string_view next_field(Cursor& c) {
-    while (c.p < c.end && blank(*c.p)) ++c.p;
-    const char* start = c.p;
-    while (c.p < c.end && !blank(*c.p)) ++c.p;
-    return {start, static_cast<std::size_t>(c.p - start)};
-}
-
-// What is left of the line after the fields read, without the separator.
-std::string rest(Cursor& c) {
-    while (c.p < c.end && blank(*c.p)) ++c.p;
-    return {c.p, static_cast<std::size_t>(c.end - c.p)};
-}
-
 // Decimal digits only, within 0..limit.
 bool parse_count(std::string_view s, int64_t limit, int64_t& value) {
-    if (s.empty() || s.size() > 18) return false;
-    value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value <= limit;
+    uint64_t v = 0;
+    if (!parse_decimal(s, 18, static_cast<uint64_t>(limit), v)) return false;
+    value = static_cast<int64_t>(v);
+    return true;
 }
 
 bool parse_flag(std::string_view s, bool& flag) {
@@ -62,47 +38,9 @@ bool parse_flag(std::string_view s, bool& flag) {
     return true;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Level names are written with blanks, '%' and control bytes as %XX, so a
-// name is always one field and any file name survives the round trip.
-bool needs_escape(unsigned char c) { return c <= ' ' || c == '%' || c == 0x7f; }
-
-void append_name(std::string& out, const std::string& name) {
-    static const char digits[] = "0123456789ABCDEF";
-    for (unsigned char c : name) {
-        if (needs_escape(c)) {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
-
-// A name never holds a zero byte: no C string could look it up.
-bool decode_name(std::string_view field, std::string& name) {
-    name.clear();
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\0') return false;
-        if (field[i] != '%') {
-            name += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size()) return false;
-        const int hi = hex_digit(field[i + 1]), lo = hex_digit(field[i + 2]);
-        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
-        name += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return !name.empty();
-}
+// Level names are written with %XX escapes, so a name is always one field
+// and any file name survives the round trip.
+bool decode_name(std::string_view field, std::string& name) { return decode_escaped(field, name) && !name.empty(); }
 
 BestEntry* find_entry(std::vector<BestEntry>& levels, const char* key) {
     for (BestEntry& e : levels)
@@ -164,25 +102,25 @@ LineKind parse_line(BestScores& scores, LevelIndex& index, const char* start, co
         scores.settings.push_back(SettingLine{number, std::string(start, static_cast<std::size_t>(end - start))});
         return LineKind::KNOWN;
     }
-    Cursor c{start, end};
-    const std::string_view keyword = next_field(c);
+    BlankFields c{start, end};
+    const std::string_view keyword = next_blank_field(c);
     if (keyword == "level") {
         BestEntry entry{};
         int64_t best = 0;
-        if (!decode_name(next_field(c), entry.level) || !parse_count(next_field(c), INT32_MAX, best) ||
-            !parse_flag(next_field(c), entry.won))
+        if (!decode_name(next_blank_field(c), entry.level) || !parse_count(next_blank_field(c), INT32_MAX, best) ||
+            !parse_flag(next_blank_field(c), entry.won))
             return LineKind::BAD;
         entry.best = static_cast<int32_t>(best);
-        entry.extra = rest(c);
+        entry.extra = rest_of_line(c);
         level = entry.level;
         merge_entry(scores.levels, index, entry);
         return LineKind::KNOWN;
     }
     if (keyword == "muted") {
         bool muted = false;
-        if (!parse_flag(next_field(c), muted)) return LineKind::BAD;
+        if (!parse_flag(next_blank_field(c), muted)) return LineKind::BAD;
         scores.muted = muted;
-        scores.muted_extra = rest(c);
+        scores.muted_extra = rest_of_line(c);
         return LineKind::KNOWN;
     }
     return LineKind::UNKNOWN;
@@ -192,9 +130,9 @@ LineKind parse_line(BestScores& scores, LevelIndex& index, const char* start, co
 bool parse_header(const char* start, const char* end, int& major, int& minor, std::string& extra) {
     const std::size_t n = std::strlen(HEADER);
     if (static_cast<std::size_t>(end - start) <= n || std::strncmp(start, HEADER, n) != 0) return false;
-    Cursor c{start + n, end};
-    const std::string_view version = next_field(c);
-    extra = rest(c);
+    BlankFields c{start + n, end};
+    const std::string_view version = next_blank_field(c);
+    extra = rest_of_line(c);
     const std::size_t dot = version.find('.');
     int64_t a = 0, b = 0;
     if (dot == std::string_view::npos || !parse_count(version.substr(0, dot), 9999, a) ||
@@ -352,8 +290,8 @@ ScoresParse best_scores_parse(BestScores& scores, const char* text, std::size_t 
         p = nl ? nl + 1 : end;
         ++number;
 
-        Cursor probe{start, content_end};
-        const std::string_view keyword = next_field(probe);
+        BlankFields probe{start, content_end};
+        const std::string_view keyword = next_blank_field(probe);
         if (keyword.empty()) continue;  // blank line
         const bool first_line = !any_line;
         any_line = true;
@@ -425,7 +363,7 @@ std::string best_scores_text(const BestScores& scores) {
     write_kept(KeptPlace::MUTED);
     for (const BestEntry& e : scores.levels) {
         out += "level ";
-        append_name(out, e.level);
+        append_escaped(out, e.level);
         std::snprintf(number, sizeof number, " %d %d", static_cast<int>(e.best), e.won ? 1 : 0);
         out += number;
         if (!e.extra.empty()) out += " " + e.extra;

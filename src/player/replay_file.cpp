@@ -15,6 +15,7 @@
 
 #include "best_scores.h"
 #include "desktop/data_file.h"
+#include "text_fields.h"
 
 #ifndef VOLLEY_VERSION
 #define VOLLEY_VERSION "unknown"
@@ -117,27 +118,11 @@ struct Fields {
 Fields split(const char* line) {
     Fields out;
     std::string_view rest(line);
-    while (!rest.empty() && out.n < 8) {
-        const std::size_t space = rest.find(' ');
-        out.f[out.n++] = rest.substr(0, space);
-        if (space == std::string_view::npos) break;
-        rest.remove_prefix(space + 1);
-    }
+    while (!rest.empty() && out.n < 8) out.f[out.n++] = next_field(rest, ' ');
     return out;
 }
 
-bool parse_u64(std::string_view s, uint64_t limit, uint64_t& value) {
-    if (s.empty() || s.size() > 20) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        const uint64_t d = static_cast<uint64_t>(c - '0');
-        if (v > (limit - d) / 10) return false;
-        v = v * 10 + d;
-    }
-    value = v;
-    return true;
-}
+bool parse_u64(std::string_view s, uint64_t limit, uint64_t& value) { return parse_decimal(s, 20, limit, value); }
 
 bool parse_u32(std::string_view s, uint32_t limit, uint32_t& value) {
     uint64_t v = 0;
@@ -162,13 +147,9 @@ bool parse_hex64(std::string_view s, uint64_t& value) {
     if (s.size() != 16) return false;
     uint64_t v = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return false;
+        // Lower case only: a digest is written one way.
+        const int d = hex_digit(c);
+        if (d < 0 || (c >= 'A' && c <= 'F')) return false;
         v = v << 4 | static_cast<uint64_t>(d);
     }
     value = v;

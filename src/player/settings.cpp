@@ -8,6 +8,7 @@
 
 #include "level_records.h"
 #include "sound.h"
+#include "text_fields.h"
 
 namespace {
 
@@ -86,14 +87,9 @@ void split(const std::string& line, std::string& keyword, std::string& rest) {
 
 // A whole number within lo..hi, digits only.
 bool parse_int(const std::string& text, int lo, int hi, int& value) {
-    if (text.empty() || text.size() > 6) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < lo || v > hi) return false;
-    value = v;
+    uint64_t v = 0;
+    if (!parse_decimal(text, 6, static_cast<uint64_t>(hi), v) || v < static_cast<uint64_t>(lo)) return false;
+    value = static_cast<int>(v);
     return true;
 }
 
