@@ -24,5 +24,10 @@ sed -e 's|<rect x="4" y="4" width="248" height="248" rx="36" fill="#000000"/>|<r
 grep -q 'scale(0.74)' "$OUT/volley-maskable.svg" || { echo "make_icons.sh: the icon's background changed; update the maskable icon's sed"; exit 1; }
 mkdir -p "$OUT/maskable"
 rsvg-convert -w 512 -h 512 "$OUT/volley-maskable.svg" -o "$OUT/maskable/volley.png"
+# The home-screen icon of iPhones and iPads (the page's apple-touch-icon):
+# 180 x 180 and opaque, since the system rounds the corners itself, so the
+# full square of the maskable drawing.
+mkdir -p "$OUT/apple-touch"
+rsvg-convert -w 180 -h 180 "$OUT/volley-maskable.svg" -o "$OUT/apple-touch/volley.png"
 rm "$OUT/volley-maskable.svg"
 echo "icons written to $OUT/"

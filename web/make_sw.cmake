@@ -4,7 +4,8 @@
 # the game, its data or the page makes a new cache and removes the old one.
 #   cmake -DSRC=web/sw.js -DDIR=build-web -P web/make_sw.cmake
 set(files index.html volley.js volley.wasm volley.data manifest.webmanifest
-    icons/volley-32.png icons/volley-256.png icons/volley.svg icons/volley-maskable-512.png)
+    icons/volley-32.png icons/volley-256.png icons/volley.svg icons/volley-maskable-512.png
+    icons/volley-apple-touch-180.png)
 set(digests "")
 foreach(f IN LISTS files)
   file(SHA256 ${DIR}/${f} digest)

@@ -7,11 +7,15 @@
 'use strict';
 var CACHE = 'volley-@VOLLEY_WEB_VERSION@';
 var FILES = ['./', 'index.html', 'volley.js', 'volley.wasm', 'volley.data', 'manifest.webmanifest',
-  'icons/volley-32.png', 'icons/volley-256.png', 'icons/volley.svg', 'icons/volley-maskable-512.png'];
+  'icons/volley-32.png', 'icons/volley-256.png', 'icons/volley.svg', 'icons/volley-maskable-512.png',
+  'icons/volley-apple-touch-180.png'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES);
+    // Past the browser's HTTP cache: a server's max-age or an old
+    // Last-Modified would let it hand over the previous build's files, to
+    // be kept under this build's name.
+    return cache.addAll(FILES.map(function (f) { return new Request(f, { cache: 'reload' }); }));
   }).then(function () {
     return self.skipWaiting();
   }));

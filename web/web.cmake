@@ -73,6 +73,7 @@ configure_file(${VOLLEY_ICONS}/32x32/volley.png ${CMAKE_BINARY_DIR}/icons/volley
 configure_file(${VOLLEY_ICONS}/256x256/volley.png ${CMAKE_BINARY_DIR}/icons/volley-256.png COPYONLY)
 configure_file(${VOLLEY_ICONS}/volley.svg ${CMAKE_BINARY_DIR}/icons/volley.svg COPYONLY)
 configure_file(${VOLLEY_ICONS}/maskable/volley.png ${CMAKE_BINARY_DIR}/icons/volley-maskable-512.png COPYONLY)
+configure_file(${VOLLEY_ICONS}/apple-touch/volley.png ${CMAKE_BINARY_DIR}/icons/volley-apple-touch-180.png COPYONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/web/sw.js -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/web/make_sw.cmake
   DEPENDS volley ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/make_sw.cmake ${CMAKE_BINARY_DIR}/index.html

@@ -67,8 +67,9 @@ export function thumbOnStick(stick, crosshair, target) {
 }
 
 // Serves dir on a free port of 127.0.0.1 and keeps what each request was
-// answered with (path, status, bytes).
-export async function serve(dir) {
+// answered with (path, status, bytes). headers: sent with every file, as a
+// static server's caching headers are.
+export async function serve(dir, { headers = {} } = {}) {
   const root = path.resolve(dir);
   const served = [];
   const server = http.createServer((req, res) => {
@@ -85,7 +86,7 @@ export async function serve(dir) {
         served.push({ path: urlPath, status: 404, bytes: 0 });
         return;
       }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.writeHead(200, { ...headers, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
       res.end(body);
       served.push({ path: urlPath, status: 200, bytes: body.length, gzip: zlib.gzipSync(body, { level: 9 }).length });
     });
@@ -314,6 +315,12 @@ export async function openGame(browser, url, options = {}, artifacts = null) {
   // A phone (options.device: puppeteer's KnownDevices entry, its viewport
   // perhaps turned), emulated before the page opens.
   if (options.device) await page.emulate(options.device);
+  // A notch and rounded corners (options.insets: CSS pixels of each edge
+  // outside the safe area), as env(safe-area-inset-*) gives them.
+  if (options.insets) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: options.insets });
+  }
   // A slower processor (options.throttle times), from the page's first script on.
   if (options.throttle > 1) {
     const cdp = await page.createCDPSession();

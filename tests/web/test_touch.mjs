@@ -213,11 +213,12 @@ async function playByTouch(browser, server, landscape) {
   await g.waitLine('0: select campaign');
   await waitUntil(5, 'the screen is not kept awake', () => g.page.evaluate(() => window.Module.wakeLocked === true));
   pass('the screen is kept awake (a screen wake lock is held)');
-  // Campaigns alpha, duo, touch: two taps below the middle bring touch.
+  // Campaigns alpha, duo, touch: the next is drawn above the middle, and
+  // two taps there bring touch.
   await g.waitScreen('menu', `${name}_campaign_menu`);
-  await tapPicture(g, 160, 190);
+  await tapPicture(g, 160, 60);
   await g.waitScreen('menu', `${name}_campaign_menu_duo`);
-  await tapPicture(g, 160, 190);
+  await tapPicture(g, 160, 60);
   await g.waitScreen('menu', `${name}_campaign_menu_touch`);
   await tapPicture(g, 160, 120);
   await g.waitLine('Selected campaign: ./campaign_touch');
@@ -274,11 +275,11 @@ async function playByTouch(browser, server, landscape) {
   await tapButton(g, '#help-close');
 
   // Quit leaves the menu after the level for the main menu, where "quit",
-  // above the middle item, ends the game.
+  // below the middle item, ends the game.
   await tapButton(g, '#quit');
   await g.waitLine('-1: ');
   await g.waitScreen('menu', `${name}_main_menu_last`, 20);
-  await tapPicture(g, 160, 60);
+  await tapPicture(g, 160, 190);
   await g.waitScreen('menu', `${name}_main_menu_quit`);
   await tapPicture(g, 160, 120);
   await g.waitLine('2: quit');
