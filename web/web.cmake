@@ -55,6 +55,9 @@ target_link_options(volley PRIVATE
   --pre-js ${CMAKE_SOURCE_DIR}/web/persist.js
   --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
 set_target_properties(volley PROPERTIES LINK_DEPENDS "${VOLLEY_DATA};${CMAKE_SOURCE_DIR}/web/persist.js")
+# The same tree gives the same volley.js: the data package's id is made from the data.
+add_custom_command(TARGET volley POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/web/stable_package.cmake)
 
 # Keeps the functions' names in the .wasm, for a browser's profiler
 # (tests/web/measure.mjs --profile).
