@@ -418,6 +418,8 @@ bool deliver_touch() {
         event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = TOUCH_KEYS[code];
+        // The game tells touch from the keyboard by this mark (no window reads it).
+        event.key.windowID = TOUCH_PAD;
         if (TOUCH_KEYS[code] == SDLK_PAUSE) event.key.keysym.scancode = SDL_SCANCODE_PAUSE;
     } else {
         return true;  // nothing the game knows; look for the next one

@@ -13,6 +13,17 @@
 
 namespace {
 
+// The device a key came from. SDL 1.2 names it; Emscripten's SDL has no
+// such field, and the browser's touch layer marks its keys in windowID.
+template <typename Key>
+auto key_device(const Key& key, int) -> decltype(static_cast<int>(key.which)) {
+    return key.which;
+}
+template <typename Key>
+int key_device(const Key& key, long) {
+    return static_cast<int>(key.windowID);
+}
+
 constexpr int GLYPH_UNITS = 5;  // a glyph is 5 units tall, y from -2.5 to 2.5
 
 // Marks the alphabet lacks, as strokes "x1y1x2y2" on a grid of eighths of
@@ -118,7 +129,7 @@ bool note_input(const SDL_Event& event) {
     case SDL_KEYUP:
         // The pad layer sends a pad's Start as the Pause key, which no
         // keyboard key reaches the loops as.
-        if (event.key.which == TOUCH_DEVICE)
+        if (key_device(event.key, 0) == TOUCH_DEVICE)
             kind = InputKind::touch;
         else if (event.key.keysym.sym == SDLK_PAUSE)
             kind = InputKind::pad;

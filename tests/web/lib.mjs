@@ -184,7 +184,7 @@ function pageHooks(options) {
     },
     // Counts of lit, green (crosshair) and dark green (lock marker) pixels in
     // each region [w, h, x, y], of each colour [[r, g, b], region] (within 8
-    // per channel), and a checksum of the whole picture.
+    // per channel), and a checksum of the whole picture and of each region.
     look(regions, colours = []) {
       const img = this.pixels();
       const d = img.data;
@@ -196,8 +196,16 @@ function pageHooks(options) {
         return n;
       };
       const all = [img.width, img.height, 0, 0];
-      let sum = 0;
-      for (let i = 0; i < d.length; i += 4) sum = (sum * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0;
+      const checksum = ([w, h, x0, y0]) => {
+        let s = 0;
+        for (let y = y0; y < y0 + h; ++y)
+          for (let x = x0; x < x0 + w; ++x) {
+            const i = (y * img.width + x) * 4;
+            s = (s * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0;
+          }
+        return s;
+      };
+      const sum = checksum(all);
       // Middle of the crosshair's pixels, or null.
       let gx = 0, gy = 0, gn = 0;
       for (let y = 0; y < img.height; ++y)
@@ -209,6 +217,7 @@ function pageHooks(options) {
         green: count(all, green),
         marker: count(all, marker),
         regions: regions.map((r) => count(r, lit)),
+        regionSums: regions.map(checksum),
         markerRegions: regions.map((r) => count(r, marker)),
         colours: colours.map(([rgb, r]) => count(r, (d, i) => Math.abs(d[i] - rgb[0]) <= 8 &&
           Math.abs(d[i + 1] - rgb[1]) <= 8 && Math.abs(d[i + 2] - rgb[2]) <= 8)),

@@ -196,7 +196,8 @@ async function playByTouch(browser, server, landscape) {
   console.log(`# a phone in ${name}, touch alone: menus, a level won, pause and resume, quit`);
   const g = await openGame(browser, server.url,
     { device: phone(landscape), files: fixtureFiles(), cwd: '/fixture', args: ['-m', './'] }, artifacts);
-  g.regions = [];
+  // The wheel's band: the line of hints below it follows the input in use.
+  g.regions = [[320, 180, 0, 40]];
   const menu = await g.waitScreen('menu', `${name}_main_menu`, 30);
   await fitsScreen(g, name);
   await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_menu.png`) });
@@ -205,10 +206,10 @@ async function playByTouch(browser, server, landscape) {
   // brings the one above; a tap on the middle chooses.
   await swipe(g, -60);
   const turned = await g.waitScreen('menu', `${name}_main_menu_swiped`);
-  check('a swipe up turned the wheel', turned.sum !== menu.sum);
+  check('a swipe up turned the wheel', turned.regionSums[0] !== menu.regionSums[0]);
   await tapPicture(g, 160, 60);
   const back = await g.waitScreen('menu', `${name}_main_menu_back`);
-  check('a tap above the middle turned it back', back.sum === menu.sum);
+  check('a tap above the middle turned it back', back.regionSums[0] === menu.regionSums[0]);
   await tapPicture(g, 160, 120);
   await g.waitLine('0: select campaign');
   await waitUntil(5, 'the screen is not kept awake', () => g.page.evaluate(() => window.Module.wakeLocked === true));
