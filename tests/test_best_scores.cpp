@@ -583,3 +583,18 @@ TEST(BestScores, NowhereToKeepThemIsToldOnce) {
     EXPECT_EQ(best_score(s, "a"), 3);
     EXPECT_TRUE(best_scores_muted(s));
 }
+
+TEST(BestScores, LevelsReachedAreTheFirstAndThoseAfterAWin) {
+    BestScores s;
+    const std::vector<std::string> campaign = {"level_a", "level_b", "level_c"};
+    EXPECT_EQ(levels_reached(s, campaign), 1);
+    EXPECT_EQ(levels_reached(s, {}), 0);
+    best_scores_record(s, "level_a", 5, false);
+    EXPECT_EQ(levels_reached(s, campaign), 1) << "played, not won";
+    best_scores_record(s, "level_a", 5, true);
+    EXPECT_EQ(levels_reached(s, campaign), 2);
+    best_scores_record(s, "level_c", 50, true);
+    EXPECT_EQ(levels_reached(s, campaign), 2) << "a later level won alone reaches nothing past b";
+    best_scores_record(s, "level_b", 1, true);
+    EXPECT_EQ(levels_reached(s, campaign), 3);
+}

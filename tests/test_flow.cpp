@@ -263,3 +263,46 @@ TEST_F(Flow, WindowCloseStopsTheFlowAtOnce) {
 }
 
 }  // namespace
+
+// A campaign played through from its first level to its last, each won,
+// keeps its total as the campaign's best (with the list's name, as a level's
+// best is kept); a play through that started later, skipped a level or was
+// lower keeps nothing new. Only the winning attempt of a level counts.
+TEST_F(Flow, ACompletedCampaignKeepsItsBestTotal) {
+    PrivateRecords records;
+    struct Attempt {
+        int index;
+        int score;
+    };
+    const auto play = [](const std::vector<Attempt>& attempts) {
+        records_campaign("somewhere/campaign_three");
+        for (const Attempt& a : attempts) {
+            const std::string level = "level_" + std::to_string(a.index);
+            records_level(level.c_str());
+            records_list_level(a.index, 3);
+            records_attempt();
+            records_result(a.score, 10);
+            records_result_done();
+        }
+        BestScores kept;
+        best_scores_load(kept, std::getenv("VOLLEY_DATA_HOME"));
+        return campaign_best(kept, "campaign_three");
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(play({{0, 12}, {1, 3}, {1, 20}}), NO_BEST) << "not yet at its end";
+    EXPECT_EQ(play({{0, 12}, {1, 3}, {1, 20}, {2, 15}}), 47) << "the lost attempt does not count";
+    EXPECT_EQ(play({{0, 10}, {1, 10}, {2, 10}}), 47) << "a lower total";
+    EXPECT_EQ(play({{1, 90}, {2, 90}}), 47) << "started at the second level";
+    EXPECT_EQ(play({{0, 90}, {2, 90}}), 47) << "the second level skipped";
+    EXPECT_EQ(play({{0, 30}, {1, 30}, {2, 30}}), 90);
+    // A level chosen alone is in no campaign, even after one.
+    records_level("level_2");
+    records_attempt();
+    records_result(500, 10);
+    records_result_done();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    BestScores kept;
+    best_scores_load(kept, records.home.path.string());
+    EXPECT_EQ(campaign_best(kept, "campaign_three"), 90);
+    EXPECT_EQ(best_score(kept, "level_2"), 500);
+}

@@ -424,6 +424,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
             continue;
         }
         records_level(path, level);
+        records_list_level(i, count);
         const int r = run_level_menu(screen, level, prefix, i < count - 1 ? 1 : 0);
         free_level(level);
         if (r != 0) return;

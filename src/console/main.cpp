@@ -254,6 +254,7 @@ int run_main(int argc, char** argv) {
         load_alphabet(prefix.c_str());
         SDL_Surface* screen = make_sdl_surface(320, 240);
         open_sound(prefix.c_str());
+        records_campaign(list.c_str());
         run_level_list(screen, table, count, prefix.c_str());
         sound_close();
         free_alphabet();

@@ -300,6 +300,7 @@ int campaign_menu(SDL_Surface* screen, const char* prefix) {
     LevelNames table{};
     int32_t count = 0;
     read_level_list(path, table, count);
+    records_campaign(path);
     run_level_list(screen, table, std::clamp(count, 0, MAX_LEVELS), prefix);
     return 0;
 }

@@ -458,6 +458,21 @@ bool best_scores_record(BestScores& scores, const char* level, int32_t score, bo
     return new_best;
 }
 
+int32_t campaign_best(const BestScores& scores, const char* campaign) { return best_score(scores, campaign); }
+
+bool best_scores_record_campaign(BestScores& scores, const char* campaign, int32_t total) {
+    return best_scores_record(scores, campaign, total, true);
+}
+
+int levels_reached(const BestScores& scores, const std::vector<std::string>& levels) {
+    int n = 0;
+    for (const std::string& level : levels) {
+        ++n;
+        if (!level_ever_won(scores, level.c_str())) break;
+    }
+    return n;
+}
+
 void best_scores_set_settings(BestScores& scores, const std::vector<SettingLine>& lines) {
     scores.settings = lines;
     scores.settings_changed = true;

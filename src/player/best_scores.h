@@ -103,6 +103,19 @@ bool level_ever_won(const BestScores& scores, const char* level);
 // never finished before. Negative scores count as 0. Does not save.
 bool best_scores_record(BestScores& scores, const char* level, int32_t score, bool won);
 
+// A campaign's best total (the sum of the scores of one play through all its
+// levels, each won) is kept as the best of its level list's file, a line
+// "level campaign_NAME TOTAL 1" that every version reads and merges as it
+// does a level's. NO_BEST when never completed.
+int32_t campaign_best(const BestScores& scores, const char* campaign);
+// A completed play through's total; true when it is above the best. Does
+// not save.
+bool best_scores_record_campaign(BestScores& scores, const char* campaign, int32_t total);
+
+// How many of a campaign's levels, in order, the player has reached: the
+// first, and each one after a level ever won.
+int levels_reached(const BestScores& scores, const std::vector<std::string>& levels);
+
 // Replaces the settings' lines (kept in the next save, over those another
 // game saved meanwhile).
 void best_scores_set_settings(BestScores& scores, const std::vector<SettingLine>& lines);

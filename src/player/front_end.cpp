@@ -6,6 +6,7 @@
 #include "console/level.h"
 #include "front_kit.h"
 #include "help_screen.h"
+#include "level_signs.h"
 #include "options_screen.h"
 #include "records_screen.h"
 #include "settings.h"
@@ -82,8 +83,10 @@ bool front_menu_event(SDL_Surface* screen, const SDL_Event& event, int64_t& away
 int64_t front_menu_idle(SDL_Surface*) { return 0; }
 
 void front_menu_draw(SDL_Surface* screen) {
-    if (!main_shown) return;
-    // In the menu's own greys: nothing of another colour over it.
-    front_heading(screen, 8, 24, "volley", INK_DARK);
-    front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_GREY);
+    if (main_shown) {
+        // In the menu's own greys: nothing of another colour over it.
+        front_heading(screen, 8, 24, "volley", INK_DARK);
+        front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_GREY);
+    }
+    signs_menu_draw(screen);
 }

@@ -7,6 +7,8 @@
 #include <SDL_gfxPrimitives.h>
 
 #include "console/level.h"
+#include "level_signs.h"
+#include "vector_text.h"
 
 namespace {
 
@@ -71,6 +73,10 @@ struct Result {
     int required;
     int best;
     bool new_best;
+    bool run_kept;  // kept as the level's best run
+    bool campaign;  // the last level of a campaign, won
+    int campaign_total;
+    int campaign_best;
 };
 
 int level_best = HUD_NO_BEST;
@@ -119,8 +125,18 @@ void draw_result(SDL_Surface* screen) {
     std::snprintf(line, sizeof line, "SCORE %d/%d", result.score, result.required);
     const bool won = result.score >= result.required;
     text_centred(screen, 160, 186, 8, 14, line, won ? GOAL : PLAIN);
+    if (result.campaign) {
+        vector_text_centred(screen, 160, 150, 8, "CAMPAIGN COMPLETE", SAY_BRIGHT);
+        if (result.campaign_best >= 0)
+            std::snprintf(line, sizeof line, "TOTAL %d   BEST TOTAL %d", result.campaign_total, result.campaign_best);
+        else
+            std::snprintf(line, sizeof line, "TOTAL %d", result.campaign_total);
+        vector_text_centred(screen, 160, 164, 6, line, SAY_SOFT);
+    }
+    if (result.run_kept) vector_text_centred(screen, 160, 229, 5, "BEST RUN KEPT", SAY_BRIGHT);
     if (result.new_best) {
-        text_centred(screen, 160, 210, 6, 10, "NEW BEST", GOAL);
+        // A lost level's best is no win to celebrate.
+        text_centred(screen, 160, 210, 6, 10, won ? "NEW BEST" : "BEST SO FAR", GOAL);
     } else if (result.best >= 0) {
         std::snprintf(line, sizeof line, "BEST %d", result.best);
         text_centred(screen, 160, 210, 6, 10, line, DIM);
@@ -196,7 +212,15 @@ void hud_level_begin(int best) {
 }
 
 void hud_result_begin(int score, int required, int best, bool new_best) {
-    result = Result{true, score, required, best, new_best};
+    result = Result{true, score, required, best, new_best, false, false, 0, 0};
+}
+
+void hud_result_run_kept() { result.run_kept = true; }
+
+void hud_result_campaign(int total, int best_total) {
+    result.campaign = true;
+    result.campaign_total = total;
+    result.campaign_best = best_total;
 }
 
 void hud_result_end() { result.active = false; }
@@ -206,6 +230,7 @@ void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired) {
     if (result.active) {
         draw_result(screen);
         draw_volume(screen);
+        signs_draw(screen, run, true);
         return;
     }
     const Level& level = *run.level;
@@ -246,4 +271,5 @@ void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired) {
         --popup_left;
     }
     draw_volume(screen);
+    signs_draw(screen, run, false);
 }

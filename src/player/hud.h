@@ -21,6 +21,10 @@ void hud_level_begin(int best);
 // score of required; new_best when it beat the level's best.
 void hud_result_begin(int score, int required, int best, bool new_best);
 void hud_result_end();
+// The result screen also says that the run was kept as the level's best run.
+void hud_result_run_kept();
+// The result screen is the end of a campaign: its total and its best total.
+void hud_result_campaign(int total, int best_total);
 
 // The volume (0 to 10) was just changed: shown for a second, last over the
 // display.

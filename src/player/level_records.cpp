@@ -8,6 +8,7 @@
 #include "best_scores.h"
 #include "console/config.h"
 #include "hud.h"
+#include "level_signs.h"
 #include "settings.h"
 
 namespace {
@@ -24,6 +25,17 @@ void save_at_exit() {
                      scores_path(scores).c_str());
 }
 
+// The campaign being played: its list's name, the place of the current
+// level in it, and the total of the levels won in this play through.
+struct Campaign {
+    char list[256];
+    int index;  // -1: the current level is in no campaign
+    int count;
+    int total;
+    int won;  // levels won in this play through, from its first
+};
+Campaign campaign{"", -1, 0, 0, 0};
+
 }  // namespace
 
 void records_open() {
@@ -38,6 +50,8 @@ void records_level(const char* path) {
     const char* key = path != nullptr ? level_key(path) : "";
     std::strncpy(current, key, sizeof current - 1);
     current[sizeof current - 1] = '\0';
+    campaign.index = -1;
+    signs_level(path);
 }
 
 void records_level(const char* path, const Level& level) {
@@ -48,7 +62,31 @@ void records_level(const char* path, const Level& level) {
                  shown_name(path != nullptr ? path : "?").c_str());
 }
 
-void records_attempt() { hud_level_begin(current[0] != '\0' ? best_score(scores, current) : HUD_NO_BEST); }
+void records_campaign(const char* list_path) {
+    const char* key = list_path != nullptr ? level_key(list_path) : "";
+    std::strncpy(campaign.list, key, sizeof campaign.list - 1);
+    campaign.list[sizeof campaign.list - 1] = '\0';
+    campaign.index = -1;
+    campaign.total = 0;
+    campaign.won = 0;
+}
+
+void records_list_level(int index, int count) {
+    if (campaign.list[0] == '\0') return;
+    // A level skipped (one that could not be read) breaks the play through.
+    if (index != campaign.won) campaign.won = -1;
+    if (index == 0) {
+        campaign.total = 0;
+        campaign.won = 0;
+    }
+    campaign.index = index;
+    campaign.count = count;
+}
+
+void records_attempt() {
+    hud_level_begin(current[0] != '\0' ? best_score(scores, current) : HUD_NO_BEST);
+    signs_attempt();
+}
 
 bool records_result(int score, int required) {
     const int before = current[0] != '\0' ? best_score(scores, current) : HUD_NO_BEST;
@@ -60,6 +98,18 @@ bool records_result(int score, int required) {
         best_scores_save(scores);
     }
     hud_result_begin(score, required, before, new_best);
+    if (campaign.index >= 0 && score >= required) {
+        campaign.total = static_cast<int>(static_cast<uint32_t>(campaign.total) + static_cast<uint32_t>(score));
+        if (campaign.won >= 0) ++campaign.won;
+        if (campaign.index == campaign.count - 1) {
+            // Only a play through every level from the first is a campaign's total.
+            if (campaign.won == campaign.count) {
+                best_scores_record_campaign(scores, campaign.list, campaign.total);
+                best_scores_save(scores);
+            }
+            hud_result_campaign(campaign.total, campaign_best(scores, campaign.list));
+        }
+    }
     return new_best;
 }
 

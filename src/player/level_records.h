@@ -16,11 +16,19 @@ struct Level;
 // The same for a level just read: a file with no init section is played as
 // read but is not a level, and nothing of it is kept (told on standard error).
 void records_level(const char* path, const Level& level);
+// The levels played next are the levels of this campaign (a level list's
+// path), in order.
+void records_campaign(const char* list_path);
+// The level about to be played is index of the campaign's count levels
+// (after records_level, which forgets it: a level chosen alone is in no
+// campaign).
+void records_list_level(int index, int count);
 // An attempt at that level starts: its best goes on the display.
 void records_attempt();
 // The attempt ended with score of required: a better score is kept and
-// saved; the result screen that follows shows how it went. Returns whether
-// the score was a new best.
+// saved; the result screen that follows shows how it went (and, for a
+// campaign's last level won, the campaign's total and best total, the best
+// kept and saved). Returns whether the score was a new best.
 bool records_result(int score, int required);
 // The result screen is over.
 void records_result_done();

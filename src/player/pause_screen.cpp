@@ -1,12 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "pause_screen.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include "console/frames.h"
 #include "hud.h"
+#include "input_kind.h"
+#include "level_signs.h"
+#include "settings.h"
+#include "vector_text.h"
 
 namespace {
 
 SDL_Surface* still = nullptr;
+bool shown = false;  // the last picture flipped was a paused one
+
+// What plays on and what quits, for each input; the keys' line is made from
+// the player's own keys before a loop starts, never in a frame.
+char keys_hint[128] = "P OR PAUSE PLAYS ON   ESC QUITS THE LEVEL";
+constexpr const char* PAD_HINT = "START PLAYS ON   BACK QUITS THE LEVEL";
+constexpr const char* TOUCH_HINT = "PAUSE PLAYS ON   QUIT TWICE LEAVES THE LEVEL";
+
+const char* spoken(SDLKey key) { return key == SDLK_ESCAPE ? "ESC" : SDL_GetKeyName(key); }
+
+void make_keys_hint() {
+    const Settings& s = current_settings();
+    const char* pause[2] = {nullptr, nullptr};
+    const char* quit = nullptr;
+    for (int i = 0; i < s.nkeys; ++i) {
+        const KeyBinding& k = s.keys[i];
+        if (k.action == Action::PAUSE) {
+            if (pause[0] == nullptr)
+                pause[0] = spoken(k.key);
+            else if (pause[1] == nullptr)
+                pause[1] = spoken(k.key);
+        }
+        // Escape is the key a desktop player tries first.
+        if (k.action == Action::QUIT && (quit == nullptr || k.key == SDLK_ESCAPE)) quit = spoken(k.key);
+    }
+    std::snprintf(keys_hint, sizeof keys_hint, "%s%s%s PLAYS ON   %s QUITS THE LEVEL", pause[0] ? pause[0] : "P",
+                  pause[1] ? " OR " : "", pause[1] ? pause[1] : "", quit ? quit : "ESC");
+    // SDL names keys in lower case; the line reads as the rest of the screen.
+    for (char* p = keys_hint; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+}
+
+}  // namespace
+
+const char* pause_hint() {
+    switch (input_in_use()) {
+    case InputKind::PAD: return PAD_HINT;
+    case InputKind::TOUCH: return TOUCH_HINT;
+    case InputKind::KEYS: break;
+    }
+    return keys_hint;
+}
+
+namespace {
 
 bool focus_lost(const SDL_Event& event) {
     return event.type == SDL_ACTIVEEVENT && event.active.gain == 0 &&
@@ -23,6 +73,7 @@ bool pause_key(const SDL_Event& event) {
 void pause_reset(PauseState& state) { state = PauseState{false, false, 0, 0}; }
 
 bool pause_event(const SDL_Event& event, PauseState& state) {
+    input_note(event);
     if (event.type == SDL_ACTIVEEVENT) {
         if (focus_lost(event) && !state.paused) {
             state.paused = true;
@@ -47,6 +98,7 @@ bool pause_event(const SDL_Event& event, PauseState& state) {
 
 void pause_prepare(SDL_Surface* screen) {
     if (screen == nullptr) return;
+    make_keys_hint();
     const SDL_PixelFormat* f = screen->format;
     if (still != nullptr && still->w == screen->w && still->h == screen->h &&
         still->format->BitsPerPixel == f->BitsPerPixel && still->format->Rmask == f->Rmask)
@@ -96,13 +148,20 @@ void pause_freeze(SDL_Surface* screen, PauseState& state) {
     SDL_Rect band{0, static_cast<Sint16>(cy - 20), static_cast<Uint16>(still->w), 46};
     SDL_FillRect(still, &band, SDL_MapRGB(still->format, 0, 0, 0));
     hud_text(still, cx - hud_text_width(12, "PAUSED") / 2, cy - 14, 12, 20, "PAUSED", 255, 200, 40);
-    const char* const hint = "PRESS P TO PLAY ON";
-    hud_text(still, cx - hud_text_width(4, hint) / 2, cy + 14, 4, 6, hint, 110, 170, 255);
+    vector_text_centred(still, cx, cy + 18, 6, pause_hint(), 110, 170, 255);
+    signs_muted(still);
+}
+
+bool pause_take_shown() {
+    const bool was = shown;
+    shown = false;
+    return was;
 }
 
 void pause_show(SDL_Surface* screen) {
     if (screen == nullptr) return;
     if (still != nullptr) SDL_BlitSurface(still, nullptr, screen, nullptr);
+    shown = true;
     SDL_Flip(screen);
     SDL_FillRect(screen, nullptr, 0);
 }

@@ -2,7 +2,8 @@
 // Pausing a level or the demo. The p and Pause keys toggle it (a desktop
 // pad's Start arrives as Pause); losing the window's input focus starts it,
 // and only the player ends it. While paused the loop advances nothing and
-// shows a dimmed still of its last picture with PAUSED over it.
+// shows a dimmed still of its last picture with PAUSED over it, and which
+// keys (or pad or touch buttons) play on and quit.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,13 @@ void pause_release();
 void pause_freeze(SDL_Surface* screen, PauseState& state);
 // One paused frame: the still, flipped, and the back buffer cleared.
 void pause_show(SDL_Surface* screen);
+
+// The line under PAUSED for the input in use now.
+const char* pause_hint();
+
+// Whether the last picture flipped was a paused one, and forgets it (the
+// browser's page asks after each picture).
+bool pause_take_shown();
 
 // Halves every colour channel of a 16- or 32-bit surface in place.
 void dim_surface(SDL_Surface* surface);

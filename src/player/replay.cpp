@@ -10,6 +10,7 @@
 #include "console/controls.h"
 #include "console/fixed.h"
 #include "console/level.h"
+#include "hud.h"
 #include "support/line_watch.h"
 
 #ifndef VOLLEY_VERSION
@@ -431,7 +432,9 @@ void replay_keep(bool new_best) {
         std::fprintf(stderr, "volley: replay not kept: %s; the best run is tried again at the next save\n",
                      shown_name(error).c_str());
         keep_best_later(recording.level, text);
+        return;
     }
+    hud_result_run_kept();
 }
 
 void replay_play(const Replay& replay) {

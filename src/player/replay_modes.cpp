@@ -12,6 +12,7 @@
 #include "console/main.h"
 #include "desktop/data_paths.h"
 #include "level_records.h"
+#include "level_signs.h"
 #include "pause_screen.h"
 #include "replay.h"
 #include "sound.h"
@@ -158,7 +159,9 @@ int watch_replay(int argc, char** argv) {
     records_level(found.c_str());
     records_attempt();
     replay_play(replay);
+    signs_watching(true, replay.score);
     const int score = run_level(screen, level);
+    signs_watching(false, 0);
     const PlaybackResult& r = replay_playback_result();
     int result = 0;
     if (r.finished && !window_close_requested()) {
