@@ -248,6 +248,21 @@ TEST_F(Pads, StartPausesAndResumes) {
     EXPECT_FALSE(pause.paused);
 }
 
+// Select and Start together close the game once, whichever comes first;
+// each alone does only its own job.
+TEST_F(Pads, SelectAndStartTogetherCloseTheGame) {
+    attach({{"Xbox 360 Controller", 0x045e, 0x028e, 6, 11, 1}});
+    const std::string close = "t" + std::to_string(SDL_QUIT);
+    EXPECT_EQ(press(button(6)), "+8 +14");
+    EXPECT_EQ(press(button(7)), "+pause " + close);
+    EXPECT_EQ(release(button(6)), "-8 -14");
+    EXPECT_EQ(press(button(6)), "+8 +14 " + close);
+    EXPECT_EQ(release(button(7)), "-pause");
+    EXPECT_EQ(release(button(6)), "-8 -14");
+    EXPECT_EQ(press(button(7)), "+pause");
+    EXPECT_EQ(release(button(7)), "-pause");
+}
+
 // ---------------------------------------------------------------------------
 // Which listed joystick is the console's own.
 

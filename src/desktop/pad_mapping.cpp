@@ -659,6 +659,14 @@ void translate_mapped(Uint8 which, const SDL_Event& event) {
         push_button(held[BACK], which, BUTTON_MENU_QUIT);
     }
     if (held[START] != pad.start) push_pause_key(held[START]);
+    // A handheld has no window to close and no keyboard: Select and Start
+    // together end the game as a closed window does, from any screen.
+    if (held[BACK] && held[START] && !(pad.back && pad.start)) {
+        SDL_Event close;
+        std::memset(&close, 0, sizeof close);
+        close.type = SDL_QUIT;
+        push_pending(close);
+    }
     pad.fire = fire;
     pad.fast = held[EAST];
     pad.back = held[BACK];

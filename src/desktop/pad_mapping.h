@@ -15,6 +15,7 @@
 //   east face button                 -> 11 fast
 //   Back / Select / Share            -> 8 level quit and 14 menu quit
 //   Start / Options                  -> the Pause key (SDLK_PAUSE) down / up
+//   Select and Start held together   -> SDL_QUIT, as a closed window
 //   everything else                  -> nothing
 // A pad with no mapping has its raw numbers read as an Xbox pad's (0 south,
 // 1 east, 6 Back, 7 Start, hat 0, axes 0 and 1). A joystick whose name
