@@ -5,7 +5,8 @@
 #                 sanitizers, run every test, then make test-arm (what CI runs)
 # make check      the quick loop: build with sanitizers, run the unit suites
 #                 and the playability bots (ctest -L unit)
-# make test-arm   build for armel and arm64 and run the unit suites under qemu-user
+# make test-arm   build for armel and arm64 and run the unit suites under qemu-user,
+#                 then test the handheld port (volley.zip) on old and new userlands
 # make format     clang-format in check mode over every C++ file of the project
 # make lint       clang-tidy (.clang-tidy) over the game and the tools
 # make bench      build optimised and run the benchmarks

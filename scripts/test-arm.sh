@@ -10,7 +10,11 @@
 # (tests/CMakeLists.txt): SDL's dummy drivers, VOLLEY_SOURCE_DIR and a
 # private VOLLEY_DATA_HOME.
 #
-#   scripts/test-arm.sh [ARCH...]      (default: armel arm64)
+#   scripts/test-arm.sh [ARCH...]      (default: armel arm64, then the port)
+#
+# Without ARCH it also tests the handheld port (tests/port/test_port.sh:
+# volley.zip on bullseye and bookworm userlands for arm64 and armhf), with
+# its artifacts in build-port/test/.
 #
 # No sanitizers: GCC's AddressSanitizer has no armel port, and under
 # qemu-user its shadow memory does not map for either architecture.
@@ -39,3 +43,7 @@ for arch in $ARCHS; do
     echo "test-arm: not run under qemu-user (they start the suite again with execv): $REEXEC"
     (cd "build-$arch" && ctest --output-on-failure -j "$JOBS" -L arm -E "$REEXEC")
 done
+if [ $# -eq 0 ]; then
+    echo "test-arm: the handheld port on bullseye and bookworm userlands"
+    JOBS=$JOBS bash tests/port/test_port.sh build-port/test
+fi

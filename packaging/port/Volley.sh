@@ -27,10 +27,11 @@ LIBS="$GAMEDIR/libs.$DEVICE_ARCH"
 export LD_LIBRARY_PATH="$LIBS${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # The port's C++ library and udev are older than any firmware's own, which
 # its graphics drivers may need: taken from the port only where none is found.
+# (VOLLEY_PORT_ROOT: where the device's own files are, for tests.)
 for lib in "$LIBS"/fallback/*; do
     name=${lib##*/}
     found=""
-    for dir in /lib /usr/lib /lib64 /usr/lib64 /lib/*-linux-gnu* /usr/lib/*-linux-gnu*; do
+    for dir in "$VOLLEY_PORT_ROOT"/{lib,usr/lib,lib64,usr/lib64} "$VOLLEY_PORT_ROOT"/{lib,usr/lib}/*-linux-gnu*; do
         [ -e "$dir/$name" ] && found=1 && break
     done
     if [ -z "$found" ]; then
