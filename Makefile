@@ -9,7 +9,8 @@
 #                 then test the handheld port (volley.zip) on old and new userlands
 # make format     clang-format in check mode over every C++ file of the project
 # make lint       clang-tidy (.clang-tidy) over the game and the tools
-# make bench      build optimised and run the benchmarks
+# make bench      build optimised and run the benchmarks, then check that costs
+#                 grow in a straight line with the sprites (bench/slopes.py)
 # make web        build the browser version into build-web/ (Emscripten)
 # make serve      build it and serve it on http://127.0.0.1:8000/
 # make install    install the build of "make build" under PREFIX (default /usr/local)
@@ -118,6 +119,7 @@ bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/bench/volley_bench
+	python3 bench/slopes.py
 
 clean:
 	rm -rf build build-test build-bench build-fuzz build-web build-package build-armel build-arm64 \

@@ -91,29 +91,35 @@ def spawn(rng, frame, sprite):
     )
 
 
-def main():
+def write_level(path, sprites=SPRITES, last_frame=LAST_FRAME):
+    """A stress level of `sprites` sprites, half cubes and half stars (the
+    shapes must be written already); bench/slopes.py writes smaller ones."""
     rng = random.Random(20261214)
-    write_cube(os.path.join(HERE, 'cube'))
-    write_star(os.path.join(HERE, 'star'))
-    half = SPRITES // 2
+    half = sprites // 2
     changes = []
     # All at once in frame 1, then each again every RESPAWN frames, a few
     # per frame so that the respawns are spread out.
-    for sprite in range(SPRITES):
+    for sprite in range(sprites):
         changes.append((1, sprite))
-    for start in range(RESPAWN, LAST_FRAME, RESPAWN):
-        for sprite in range(SPRITES):
+    for start in range(RESPAWN, last_frame, RESPAWN):
+        for sprite in range(sprites):
             changes.append((start + sprite // 8, sprite))
     changes.sort()
-    with open(os.path.join(HERE, 'level_stress'), 'w') as f:
-        f.write('# Stress: %d sprites in view at once, respawned every %d frames\n' % (SPRITES, RESPAWN))
+    with open(path, 'w') as f:
+        f.write('# Stress: %d sprites in view at once, respawned every %d frames\n' % (sprites, RESPAWN))
         f.write('# written by bench/data/gen_stress.py; not one of the game\'s levels\n')
-        f.write('init\nmin fade depth 120\nmax fade depth 700\nlast frame %d\nmax targets 8\nscore 1\n' % LAST_FRAME)
-        f.write('%s/cube %d\n%s/star %d\n' % (REL, half, REL, SPRITES - half))
+        f.write('init\nmin fade depth 120\nmax fade depth 700\nlast frame %d\nmax targets 8\nscore 1\n' % last_frame)
+        f.write('%s/cube %d\n%s/star %d\n' % (REL, half, REL, sprites - half))
         f.write('end init\nchanges\n')
         for frame, sprite in changes:
             f.write(spawn(rng, frame, sprite))
         f.write('end changes\n')
+
+
+def main():
+    write_cube(os.path.join(HERE, 'cube'))
+    write_star(os.path.join(HERE, 'star'))
+    write_level(os.path.join(HERE, 'level_stress'))
 
 
 if __name__ == '__main__':
