@@ -232,7 +232,7 @@ void BM_VerifyReplay(benchmark::State& state) {
         LevelRun run;
         if (level_run_start(run, level)) {
             run.rate.last_report = INT64_MAX / 2;
-            while (level_run_frame(screen, run, nullptr)) {}
+            while (level_run_frame(nullptr, run, nullptr)) {}
         }
         replay_run_over(run);
         if (replay_playback_result().differs) state.SkipWithError("the replay differs");

@@ -330,7 +330,9 @@ Outcome play(const std::string& path, const Style& style) {
             was_locked[i] = level.sprites[i].visible == 1 && level.sprites[i].target_locked == 1;
         }
         const int total = run.total;
-        more = level_run_frame(screen, run, nullptr);
+        // Played unseen, as volley -v plays: the boxes come from the
+        // projection, and the pixels nobody looks at would cost most of the run.
+        more = level_run_frame(nullptr, run, nullptr);
         if (run.total > total) {
             const int n = static_cast<int>(std::lround(std::sqrt(run.total - total)));
             ++out.volleys[std::min<size_t>(n, out.volleys.size() - 1)];
