@@ -213,6 +213,15 @@ int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ti
     return result;
 }
 
+// Emscripten's mixer has no post-mix hook. The game hooks one only to wait
+// for the first two mixes of the audio thread, which sets up nothing here
+// (Web Audio mixes in the browser): they are reported as done at once.
+void Mix_SetPostMix(void (*mix)(void*, Uint8*, int), void* arg) {
+    if (mix == nullptr) return;
+    mix(arg, nullptr, 0);
+    mix(arg, nullptr, 0);
+}
+
 // The game asks only for the default group, which is every channel.
 int Mix_GroupAvailable(int) {
     const int n = web_mix_channels();

@@ -8,6 +8,7 @@
 #include "sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -130,6 +131,20 @@ void make_pitched(Pitched& out, Effect effect, double ratio) {
     if (out.chunk == nullptr) out.samples.clear();
 }
 
+std::atomic<int> mixes{0};
+void count_mix(void*, Uint8*, int) { mixes.fetch_add(1); }
+
+// SDL may convert the mix for its own device on the audio thread (from mono
+// to stereo), and sets that up, with an allocation, on the thread's first
+// run: waited for here, at most a fifth of a second, so that it falls in no
+// frame.
+void await_first_mixes() {
+    mixes.store(0);
+    Mix_SetPostMix(count_mix, nullptr);
+    for (int waited = 0; mixes.load() < 2 && waited < 200; ++waited) SDL_Delay(1);
+    Mix_SetPostMix(nullptr, nullptr);
+}
+
 void free_pitched(Pitched& p) {
     // A chunk of our own samples: the library frees only its record.
     if (p.chunk != nullptr) Mix_FreeChunk(p.chunk);
@@ -180,6 +195,7 @@ bool sound_open(const char* sounds_dir) {
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &sound.channels);
     sound.sixteen_bit = format == AUDIO_S16SYS;
+    await_first_mixes();
 
     const std::string dir = sounds_dir;
     for (int e = 0; e < EFFECTS; ++e) sound.effects[e] = load_effect(dir, FILE_NAMES[e]);
