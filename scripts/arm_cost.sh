@@ -28,8 +28,18 @@
 # SOUNDS=DIR as in scripts/callgrind.sh (default data/sounds/; SOUNDS= silent).
 # JOBS=N runs that many measurements at once (default 1: the counts do not
 # depend on it, the wall time does).
+# A whole run (no FRAMES, LEVELS or LOOPS) also writes its tables into
+# docs/performance.md, through scripts/perf_docs.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${ARM_COST_REPORT:-}" ]; then
+    whole=${FRAMES:-}${LEVELS:-}${LOOPS-menu demo}
+    ARM_COST_REPORT=$(mktemp)
+    trap 'rm -f "$ARM_COST_REPORT"' EXIT
+    ARM_COST_REPORT=$ARM_COST_REPORT bash "$0" "$@" | tee "$ARM_COST_REPORT"
+    [ "$whole" != "menu demo" ] || python3 scripts/perf_docs.py arm "$ARM_COST_REPORT"
+    exit 0
+fi
 START=$(date +%s)
 BUILD=${BUILD:-build-arm-cost}
 FRAMES=${FRAMES:-}

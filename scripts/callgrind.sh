@@ -10,7 +10,8 @@
 #
 # FRAMES=N plays only the first N frames of each level (default: all).
 # LEVELS="file ..." measures only those levels.
-# PARTS="levels cubes loops loads memory" picks the sections to run.
+# PARTS="levels cubes loops loads sound memory" picks the sections to run.
+# SOUND_LOOPS="menu demo" the loops the sound part measures beside the levels.
 # SOUNDS=DIR plays with sound on, as the game does (default data/sounds/, on
 # the dummy audio driver; SOUNDS= measures silent frames). The mixing on
 # SDL's audio thread is never counted in a frame: callgrind's collection is
@@ -21,12 +22,22 @@
 # frame's count stands alone. The library share of a frame is the inclusive
 # cost of the calls the game makes into libSDL* objects (SDL 1.2 compat, SDL2,
 # SDL_gfx), whatever those calls do inside (libc included).
+# A whole run (no FRAMES, LEVELS or PARTS) also writes its tables into
+# docs/performance.md, through scripts/perf_docs.py.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${CALLGRIND_REPORT:-}" ]; then
+    whole=${FRAMES:-}${LEVELS:-}${PARTS:-}
+    CALLGRIND_REPORT=$(mktemp)
+    trap 'rm -f "$CALLGRIND_REPORT"' EXIT
+    CALLGRIND_REPORT=$CALLGRIND_REPORT bash "$0" "$@" | tee "$CALLGRIND_REPORT"
+    [ -n "$whole" ] || python3 scripts/perf_docs.py callgrind "$CALLGRIND_REPORT"
+    exit 0
+fi
 BUILD=${1:-build-perf}
 FRAMES=${FRAMES:-}
 LEVELS=${LEVELS:-"$(ls data/level_* | sort) data/sucess data/failure $(ls bench/data/level_* | sort)"}
-PARTS=${PARTS:-"levels cubes loops loads memory"}
+PARTS=${PARTS:-"levels cubes loops loads sound memory"}
 export VOLLEY_SOUNDS=${SOUNDS-data/sounds/}
 BUDGET=3300000
 part() { [[ " $PARTS " == *" $1 "* ]]; }
@@ -205,6 +216,33 @@ echo "Alphabet plus the largest level ($largest): $((alpha + lv)) instructions."
 echo
 fi
 
+if part sound; then
+echo "## Sound off and on (instructions per frame, the same frames silent and with data/sounds/)"
+echo
+echo "| loop | frames | average off / on | busiest off / on |"
+echo "|---|---|---|---|"
+# offon NAME DRIVER-ARGS...: one row from a silent run and a run with sound.
+offon() {
+    local name=$1
+    shift
+    VOLLEY_SOUNDS= units "$@" >"$WORK/off.tsv"
+    VOLLEY_SOUNDS=${SOUNDS:-data/sounds/} units "$@" >"$WORK/on.tsv"
+    awk -F'\t' -v name="$name" '
+        $1 ~ /^frame / { if (FILENAME ~ /off/) { n++; t0 += $2; if ($2 > m0) m0 = $2 } else { t1 += $2; if ($2 > m1) m1 = $2 } }
+        END { printf "| %s | %d | %.0f / %.0f | %d / %d |\n", name, n, t0 / n, t1 / n, m0, m1 }' "$WORK/off.tsv" "$WORK/on.tsv"
+}
+for level in $LEVELS; do
+    offon "$level" level "$level" $FRAMES
+done
+for loop in ${SOUND_LOOPS-menu demo}; do
+    case $loop in
+    menu) offon "main menu" menu data/ ;;
+    demo) offon demo demo 1200 ;;
+    esac
+done
+echo
+fi
+
 if part memory; then
 echo "## Peak memory of the game in menu mode"
 echo
@@ -213,7 +251,10 @@ echo
 pid=$!
 sleep 2
 hwm=$(awk '/VmHWM/ { print $2 " " $3 }' "/proc/$pid/status")
+# The C library's heap segment: the game's own allocations, and what SDL and
+# the C++ runtime took from malloc beside them (large blocks are mapped apart).
+heap=$(awk '/\[heap\]/ { h = 1; next } /^[0-9a-f]+-/ { h = 0 } h && /^Rss:/ { print $2 " " $3 }' "/proc/$pid/smaps")
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-echo "volley -m data/ (main menu turning, dummy video driver): peak RSS $hwm"
+echo "volley -m data/ (main menu turning, dummy video driver): peak RSS $hwm, heap resident ${heap:-0 kB}"
 fi

@@ -30,6 +30,10 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from doc_block import replace_block  # noqa: E402
+
+WRITER = "scripts/level_curves.py"
 DATA = os.path.join(ROOT, "data")
 BOTS = [  # name, colour, marker
     ("good", "#1b7f3b", "circle"),
@@ -198,18 +202,6 @@ def charts_block(camps):
     return "\n\n".join(f"![{camp}: the bots' scores over the required score](levels/{camp}.svg)" for camp in camps)
 
 
-def replace_block(path, tag, text):
-    begin, end = f"<!-- {tag} begin: written by scripts/level_curves.py -->", f"<!-- {tag} end -->"
-    with open(path, encoding="utf-8") as f:
-        doc = f.read()
-    if begin not in doc or end not in doc:
-        sys.exit(f"level_curves: {path} has no {begin} ... {end} markers")
-    head, rest = doc.split(begin, 1)
-    _, tail = rest.split(end, 1)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(head + begin + "\n" + text + "\n" + end + tail)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build-test"))
@@ -237,8 +229,8 @@ def main():
         if members:
             with open(os.path.join(ROOT, "docs", "levels", camp + ".svg"), "w", encoding="utf-8") as f:
                 f.write(chart(camp, members, levels))
-    replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-table", table_block(levels, reach, camps))
-    replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-curves", charts_block(camps))
+    replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-table", table_block(levels, reach, camps), WRITER)
+    replace_block(os.path.join(ROOT, "docs", "levels.md"), "level-curves", charts_block(camps), WRITER)
     print(f"level_curves: {len(levels)} levels, {len(camps)} campaigns: docs/levels/*.svg, docs/levels.md")
     if not kept:
         print("level_curves: the bots broke the playability test's rules" +

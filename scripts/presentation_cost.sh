@@ -12,8 +12,16 @@
 # second of play at full speed, even when a busy machine holds the game
 # below 60 frames per second. Rounds go through all renderers in turn, so
 # that a change of load spreads over all of them.
+# It ends by writing the medians into docs/performance.md (scripts/perf_docs.py).
 set -u -o pipefail
 
+if [ -z "${PRESENTATION_REPORT:-}" ]; then
+    PRESENTATION_REPORT=$(mktemp)
+    trap 'rm -f "$PRESENTATION_REPORT"' EXIT
+    PRESENTATION_REPORT=$PRESENTATION_REPORT bash "$0" "$@" | tee "$PRESENTATION_REPORT" || exit
+    python3 "$(dirname "$0")/perf_docs.py" presentation "$PRESENTATION_REPORT"
+    exit
+fi
 VOLLEY=$(realpath "${1:-build/volley}")
 ROUNDS=${2:-3}
 [ -x "$VOLLEY" ] || { echo "no executable at $VOLLEY (make build)"; exit 2; }
