@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_keys.h"
+#include "player/attract_mode.h"
 #include "player/best_scores.h"
 #include "player/front_kit.h"
 #include "player/help_screen.h"
@@ -254,4 +255,20 @@ TEST(Records, RowsOfEachCampaignInOrder) {
             EXPECT_FALSE(record_action_open(r, static_cast<RecordAction>(a)));
         }
     }
+}
+
+TEST(Attract, TheParRunsOfTheDataDirectoryInByteOrder) {
+    TempDir data;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(attract_runs(data.prefix().c_str()).empty()) << "no par/ directory: no demo";
+    std::filesystem::create_directory(data.path / "par");
+    for (const char* name : {"level_b.replay", "level_a.replay", "notes.txt", ".replay", "level_c.replay.old"})
+        std::ofstream(data.path / "par" / name) << "x";
+    std::filesystem::create_directory(data.path / "par" / "level_d.replay");
+    const std::vector<std::string> runs = attract_runs(data.prefix().c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the demo prints nothing";
+    const std::string par = data.prefix() + "par/";
+    EXPECT_EQ(runs, (std::vector<std::string>{par + "level_a.replay", par + "level_b.replay"}));
+    EXPECT_EQ(attract_caption("level_1_scouts"), "DEMO 1 scouts");
+    EXPECT_EQ(attract_caption("odd"), "DEMO odd");
 }

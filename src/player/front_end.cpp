@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "attract_mode.h"
 #include "console/level.h"
+#include "console/frames.h"
 #include "front_kit.h"
 #include "help_screen.h"
 #include "level_signs.h"
@@ -14,6 +16,7 @@
 namespace {
 
 bool main_shown = false;
+uint32_t idle_frames = 0;
 std::string data_dir;
 
 // The first key bound to an action, as the hints name it.
@@ -58,6 +61,7 @@ void pass_window_close() {
 
 void front_main_menu(bool shown) {
     main_shown = shown;
+    idle_frames = 0;
     if (shown) make_hints();
 }
 
@@ -65,7 +69,7 @@ void front_data_dir(const char* prefix) { data_dir = prefix != nullptr ? prefix 
 
 bool front_menu_event(SDL_Surface* screen, const SDL_Event& event, int64_t& away_us) {
     away_us = 0;
-    note_input(event);
+    if (note_input(event)) idle_frames = 0;
     const FrontInput in = front_input(event, main_shown ? InputPlace::main_menu : InputPlace::menu);
     switch (in) {
     case FrontInput::help: away_us = show_help(screen); break;
@@ -80,7 +84,14 @@ bool front_menu_event(SDL_Surface* screen, const SDL_Event& event, int64_t& away
     return true;
 }
 
-int64_t front_menu_idle(SDL_Surface*) { return 0; }
+int64_t front_menu_idle(SDL_Surface* screen) {
+    if (!main_shown || ++idle_frames < ATTRACT_IDLE_FRAMES) return 0;
+    idle_frames = 0;
+    const int64_t since = clock_us();
+    run_attract(screen, data_dir.c_str());
+    if (window_close_requested()) pass_window_close();
+    return clock_us() - since;
+}
 
 void front_menu_draw(SDL_Surface* screen) {
     if (main_shown) {

@@ -87,6 +87,7 @@ constexpr Uint32 VOLUME_SHOWN_MS = 1000;
 constexpr int VOLUME_STEPS = 10;
 int volume_shown = -1;
 Uint32 volume_since = 0;
+char caption[48] = "";
 int popup_value = 0;
 int popup_left = 0;
 int popup_x = 0;
@@ -206,6 +207,10 @@ void hud_volume_changed(int volume) {
     volume_since = SDL_GetTicks();
 }
 
+void hud_caption(const char* text) {
+    std::snprintf(caption, sizeof caption, "%s", text != nullptr ? text : "");
+}
+
 void hud_level_begin(int best) {
     level_best = best;
     popup_left = 0;
@@ -257,6 +262,8 @@ void hud_draw(SDL_Surface* screen, const LevelRun& run, uint32_t fired) {
     // One slot per lock the level allows, filled for each lock held.
     const int slots = level.max_targets < MAX_SLOTS ? level.max_targets : MAX_SLOTS;
     for (int i = 0; i < slots; ++i) slot(screen, 4 + i * 8, 230, 5, 5, i < run.locks, i < run.locks ? GOAL : DIM);
+
+    if (caption[0] != '\0') text_centred(screen, 160, 5, 6, 10, caption, GOAL);
 
     // What a volley scored rises from the crosshair and goes.
     if (fired > 0) {

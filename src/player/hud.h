@@ -26,6 +26,10 @@ void hud_result_run_kept();
 // The result screen is the end of a campaign: its total and its best total.
 void hud_result_campaign(int total, int best_total);
 
+// A line over the top of the levels played from now on ("DEMO 1 SCOUTS"),
+// null for none.
+void hud_caption(const char* text);
+
 // The volume (0 to 10) was just changed: shown for a second, last over the
 // display.
 void hud_volume_changed(int volume);
