@@ -12,6 +12,7 @@ SCORES=$VOLLEY_DATA_HOME/scores
 start_x
 
 same_as() { [ "$(convert "$1" rgb:- | md5sum)" = "$(convert "$2" rgb:- | md5sum)" ]; }
+same_but_corner() { [ "$(convert "$1" -crop 296x240+0+0 rgb:- | md5sum)" = "$(convert "$2" -crop 296x240+0+0 rgb:- | md5sum)" ]; }
 # The rows alone, without the message under them.
 same_rows() { [ "$(convert "$1" -crop 320x205+0+0 rgb:- | md5sum)" = "$(convert "$2" -crop 320x205+0+0 rgb:- | md5sum)" ]; }
 changed_from() { shot "$2" && ! same_as "$SHOT" "$1"; }
@@ -66,7 +67,9 @@ wait_until 10 eval '[ "$(grep -c "^key fire k$" "$SCORES")" -eq 2 ]' || fail "fi
 pass "fire took k back"
 shot options_last
 key Escape
-wait_until 10 eval 'shot menu_back && same_as "$SHOT" "$ART/main_menu.png"' || fail "Escape did not give the main menu back as it was"
+# As it was but for the muted sign in its corner: the game is muted now.
+wait_until 10 eval 'shot menu_back && same_but_corner "$SHOT" "$ART/main_menu.png"' ||
+    fail "Escape did not give the main menu back as it was"
 pass "Escape gives the main menu back as it was"
 
 # k now selects in the menu, a does nothing.
