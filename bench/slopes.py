@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Keeps the game's costs growing in a straight line with its sprites.
 
-    python3 bench/slopes.py [BUILD_DIR]     (default build-perf; run from anywhere)
+    python3 bench/slopes.py [--write] [BUILD_DIR]   (default build-perf; run from anywhere)
 
 Stress levels of 20, 80 and 160 sprites (bench/data/gen_stress.py, half
 cubes, half stars, all in view from the second frame) are played by
@@ -14,7 +14,8 @@ The costs per sprite, and the frame's and the load's fixed parts, must stay
 within MARGIN (default 0.25, a quarter) above the figures below, measured
 when this check was written; the script fails (status 1) when one is over,
 or when a line bends (the middle point more than MARGIN off the line through
-the ends): a cost that grows faster than its sprites.
+the ends): a cost that grows faster than its sprites. With --write the
+tables go into docs/performance.md too, between its "slopes" markers.
 """
 import glob
 import os
@@ -25,6 +26,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'bench', 'data'))
+sys.path.insert(0, os.path.join(ROOT, 'scripts'))
+sys.dont_write_bytecode = True  # nothing left in the tree
+import doc_block  # noqa: E402
 import gen_stress  # noqa: E402
 
 SIZES = (20, 80, 160)
@@ -80,7 +84,8 @@ def line(points):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build-perf'))
+    args = [a for a in sys.argv[1:] if a != '--write']
+    build = os.path.abspath(args[0] if args else os.path.join(ROOT, 'build-perf'))
     frames = int(os.environ.get('FRAMES', '60'))
     margin = float(os.environ.get('MARGIN', '0.25'))
     driver = os.path.join(build, 'bench', 'level_driver')
@@ -99,21 +104,22 @@ def main():
             rows['frame'].append((n, frame))
             rows['load'].append((n, load))
             rows['heap'].append((n, heap_of_load(driver, level)))
-    print('| sprites | frame (average, instructions) | load (instructions) | heap held by the load (bytes) |')
-    print('|---|---|---|---|')
+    out = []
+    out.append('| sprites | frame (average, instructions) | load (instructions) | heap held by the load (bytes) |')
+    out.append('|---|---|---|---|')
     for i, n in enumerate(SIZES):
-        print('| %d | %s | %s | %s |' % (n, format(round(rows['frame'][i][1]), ','), format(rows['load'][i][1], ','),
+        out.append('| %d | %s | %s | %s |' % (n, format(round(rows['frame'][i][1]), ','), format(rows['load'][i][1], ','),
                                          format(rows['heap'][i][1], ',')))
-    print()
+    out.append('')
     failed = False
-    print('| cost | measured | kept at most | |')
-    print('|---|---|---|---|')
+    out.append('| cost | measured | kept at most | |')
+    out.append('|---|---|---|---|')
     for what, points in rows.items():
         fixed, per_sprite = line(points)
         (x0, y0), (x1, y1), (x2, y2) = points
         expected_middle = y0 + (y2 - y0) * (x1 - x0) / (x2 - x0)
         if abs(y1 - expected_middle) > margin * abs(expected_middle - y0):
-            print('| %s | bends: %s at %d sprites, the ends say %s | | OVER |' %
+            out.append('| %s | bends: %s at %d sprites, the ends say %s | | OVER |' %
                   (what, format(y1, ',.0f'), x1, format(expected_middle, ',.0f')))
             failed = True
         for name, value in (('%s, fixed' % what, fixed), ('%s, per sprite' % what, per_sprite)):
@@ -121,8 +127,12 @@ def main():
                 continue
             over = value > KEPT[name] * (1 + margin)
             failed |= over
-            print('| %s | %s | %s | %s |' % (name, format(round(value), ','), format(round(KEPT[name] * (1 + margin)), ','),
+            out.append('| %s | %s | %s | %s |' % (name, format(round(value), ','), format(round(KEPT[name] * (1 + margin)), ','),
                                              'OVER' if over else 'ok'))
+    text = '\n'.join(out)
+    sys.stdout.write(text + '\n')
+    if '--write' in sys.argv:
+        doc_block.replace_block(os.path.join(ROOT, 'docs', 'performance.md'), 'slopes', text, 'bench/slopes.py')
     return 1 if failed else 0
 
 

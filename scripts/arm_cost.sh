@@ -16,7 +16,8 @@
 # (division, soft floating point) count with whoever called them. The
 # recorder's __wrap_ functions only forward to SDL_gfx and count with the
 # library, as in the x86 table. Last, the game's costliest functions per
-# frame, each with the helpers it called.
+# frame, each with the helpers it called. Then the start-up of the game to
+# its first menu frame, counted by the same plugin (scripts/waits.sh).
 #
 #   scripts/arm_cost.sh            (makes the sysroot and the build when missing)
 #
@@ -62,7 +63,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLLEY_TESTS=OFF >/dev/null
 fi
-cmake --build "$BUILD" -j "$(nproc)" --target level_driver >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target level_driver volley >/dev/null
 DRIVER=$(realpath "$BUILD/bench/level_driver")
 PLUGIN=$(realpath "$BUILD")/insn_count.so
 cc -shared -fPIC -O2 -o "$PLUGIN" bench/qemu/insn_count.c
@@ -214,5 +215,11 @@ for name, frame, mine in busiest_tops:
     cells = ['`%s` %s (%s)' % (short(f), format(c, ','), format(h, ',')) for c, h, f in mine]
     print('| %s | %d | %s |' % (name, frame, ' | '.join(cells + [''] * (3 - len(cells)))))
 EOF
+echo
+echo "## Start-up (volley -m data/, sound on, from exec to the end of the first menu frame)"
+echo
+echo "| build | ARM instructions |"
+echo "|---|---|"
+echo "| $BUILD | $(bash scripts/waits.sh arm-startup "$BUILD/volley") |"
 echo
 echo "arm_cost: took $(($(date +%s) - START)) s"

@@ -10,7 +10,9 @@
 #
 # FRAMES=N plays only the first N frames of each level (default: all).
 # LEVELS="file ..." measures only those levels.
-# PARTS="levels cubes loops loads sound memory" picks the sections to run.
+# PARTS="levels cubes loops loads sound memory startup" picks the sections to
+# run (startup: the game from exec to its first menu frame, by
+# scripts/waits.sh).
 # SOUND_LOOPS="menu demo" the loops the sound part measures beside the levels.
 # SOUNDS=DIR plays with sound on, as the game does (default data/sounds/, on
 # the dummy audio driver; SOUNDS= measures silent frames). The mixing on
@@ -37,7 +39,7 @@ fi
 BUILD=${1:-build-perf}
 FRAMES=${FRAMES:-}
 LEVELS=${LEVELS:-"$(ls data/level_* | sort) data/sucess data/failure $(ls bench/data/level_* | sort)"}
-PARTS=${PARTS:-"levels cubes loops loads sound memory"}
+PARTS=${PARTS:-"levels cubes loops loads sound memory startup"}
 export VOLLEY_SOUNDS=${SOUNDS-data/sounds/}
 BUDGET=3300000
 part() { [[ " $PARTS " == *" $1 "* ]]; }
@@ -257,4 +259,13 @@ heap=$(awk '/\[heap\]/ { h = 1; next } /^[0-9a-f]+-/ { h = 0 } h && /^Rss:/ { pr
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "volley -m data/ (main menu turning, dummy video driver): peak RSS $hwm, heap resident ${heap:-0 kB}"
+fi
+
+if part startup; then
+echo
+echo "## Start-up (volley -m data/, sound on, from exec to the end of the first menu frame)"
+echo
+echo "| build | instructions (callgrind) |"
+echo "|---|---|"
+echo "| $BUILD | $(bash scripts/waits.sh x86-startup "$BUILD/volley") |"
 fi

@@ -2,7 +2,9 @@
 """Checks the counting plugin (insn_count.c) on the probe (probe.cpp), as
 scripts/arm_cost.sh uses it: markers found by offset through functions.py,
 units counted exactly, libgcc_s's helpers charged to their caller, another
-thread left uncounted. Run by ctest in the armel build (label arm).
+thread left uncounted; and a run stopped at the Nth start of a function (the
+start-up count of scripts/waits.sh). Run by ctest in the armel build (label
+arm).
 
     python3 bench/qemu/check_plugin.py QEMU SYSROOT PROBE TRIPLET WORKDIR
 """
@@ -71,6 +73,24 @@ def main():
     # whatever its entry and exit cost.
     if spin is None or spin[1] - (spin[0] - spin[1]) != 2 * 99000:
         failures.append('spin counted %s: its second call not 2 x 99,000 more than its first' % spin)
+    # Stopped at the first and at the second end of a unit: everything since
+    # exec, the second time unit 2's hundred thousand turns more, and the
+    # program ends there (no report of its end, nothing after).
+    stopped = []
+    for n in (1, 2):
+        out = os.path.join(work, 'stopped%d' % n)
+        arguments = 'out=%s,program=%s,stop=0x%x,stops=%d' % (out, probe, offsets['volley_unit_end'], n)
+        run = subprocess.run([qemu, '-L', sysroot, '-plugin', os.path.join(work, 'insn_count.so') + ',' + arguments,
+                              probe])
+        lines = open(out).read().splitlines()
+        totals = [int(line.split('\t')[0].split()[1]) for line in lines if line.startswith('startup ')]
+        if run.returncode != 0 or len(totals) != 1 or any(line.startswith('units ') for line in lines):
+            failures.append('stops=%d: status %d, report %s' % (n, run.returncode, lines))
+        else:
+            stopped.append(totals[0])
+    print('check_plugin: stopped at the first and second unit end after %s instructions' % stopped)
+    if len(stopped) == 2 and not 2 * 99000 < stopped[1] - stopped[0] - 2 * 1000 < 2 * 99000 + 100:
+        failures.append('between the stops %d instructions, wanted 2 x 100,000 and a few' % (stopped[1] - stopped[0]))
     for failure in failures:
         print('check_plugin: ' + failure, file=sys.stderr)
     return 1 if failures else 0

@@ -21,6 +21,11 @@
 //                    each is counted on its own (see at_exit)
 //   first=K          the first unit that counts as a frame (default 1):
 //                    earlier ones (a load) stay out of the busiest and the sums
+//   stop=OFFSET      a function of the program; at the start of its
+//   stops=N          Nth run (default 1) the counts since exec are written,
+//                        startup TOTAL OBJECT-PATH=COUNT ... helpers=COUNT
+//                    and the program ends there, with status 0 (the time to
+//                    a first frame, of a program that would go on)
 // Other threads (SDL's audio thread) run uncounted, as under callgrind.
 // libgcc_s's helpers (division, which ARMv5 has no instruction for, 64-bit
 // shifts, soft floating point) are charged to the object and the function
@@ -40,6 +45,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 // ---- QEMU plugin API, version 1 (include/qemu/qemu-plugin.h of QEMU 7.2)
 typedef uint64_t qemu_plugin_id_t;
@@ -123,6 +129,8 @@ static char program[512];
 static int program_object = -1;
 static uint64_t begin_offset = UINT64_MAX, end_offset = UINT64_MAX;
 static unsigned first_frame = 1;
+static uint64_t stop_offset = UINT64_MAX;
+static unsigned stops = 1, stops_seen = 0;
 static FILE* out = NULL;
 
 static uint64_t at_unit[MAX_OBJECTS];  // object counts when the current unit began
@@ -277,6 +285,26 @@ static void on_end(unsigned int vcpu, void* udata) {
     }
 }
 
+static void on_stop(unsigned int vcpu, void* udata) {
+    (void)udata;
+    if (vcpu != MAIN_VCPU || ++stops_seen < stops) return;
+    uint64_t total = 0;
+    for (int i = 0; i < nobjects; ++i) total += objects[i].count;
+    char line[800];
+    snprintf(line, sizeof line, "startup %" PRIu64, total);
+    say(line);
+    for (int i = 0; i < nobjects; ++i) {
+        if (objects[i].count == 0) continue;
+        snprintf(line, sizeof line, "\t%.512s=%" PRIu64, i == 0 ? "[anonymous]" : objects[i].path, objects[i].count);
+        say(line);
+    }
+    snprintf(line, sizeof line, "\thelpers=%" PRIu64 "\n", program_object > 0 ? objects[program_object].helped : 0);
+    say(line);
+    if (out != NULL) fclose(out);
+    fflush(NULL);
+    _exit(0);  // nothing after this point is measured, nor wanted
+}
+
 static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
     (void)id;
     const size_t n = qemu_plugin_tb_n_insns(tb);
@@ -297,6 +325,8 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
                 qemu_plugin_register_vcpu_insn_exec_cb(insn, on_begin, QEMU_PLUGIN_CB_NO_REGS, NULL);
             if (offset == end_offset)
                 qemu_plugin_register_vcpu_insn_exec_cb(insn, on_end, QEMU_PLUGIN_CB_NO_REGS, NULL);
+            if (offset == stop_offset)
+                qemu_plugin_register_vcpu_insn_exec_cb(insn, on_stop, QEMU_PLUGIN_CB_NO_REGS, NULL);
             offset += qemu_plugin_insn_size(insn);
         }
     }
@@ -387,6 +417,10 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
             end_offset = strtoull(v, NULL, 0);
         } else if (argument(argv[i], "first", &v)) {
             first_frame = (unsigned)strtoul(v, NULL, 0);
+        } else if (argument(argv[i], "stop", &v)) {
+            stop_offset = strtoull(v, NULL, 0);
+        } else if (argument(argv[i], "stops", &v)) {
+            stops = (unsigned)strtoul(v, NULL, 0);
         } else if (argument(argv[i], "functions", &v)) {
             if (!read_functions(v)) {
                 fprintf(stderr, "insn_count: cannot read %s\n", v);
@@ -397,8 +431,9 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
             return -1;
         }
     }
-    if ((begin_offset != UINT64_MAX || end_offset != UINT64_MAX || nfunctions > 0) && program[0] == '\0') {
-        fprintf(stderr, "insn_count: begin, end and functions need program=PATH\n");
+    if ((begin_offset != UINT64_MAX || end_offset != UINT64_MAX || stop_offset != UINT64_MAX || nfunctions > 0) &&
+        program[0] == '\0') {
+        fprintf(stderr, "insn_count: begin, end, stop and functions need program=PATH\n");
         return -1;
     }
     read_maps();
