@@ -446,6 +446,39 @@ int read_init(Level& level, FILE* file, const LevelPlaces* places) {
     return 0;
 }
 
+namespace {
+
+// The lines of a change after its frame, each with the message for its
+// absence and how much of a wrong line is shown ("deltas" shows seven).
+struct ChangeLineKind {
+    const char* keyword;
+    const char* missing;
+    int shown;
+};
+enum class ChangeLine { SPRITE, VISIBILITY, REINITIALIZE, INITIAL, DELTAS };
+constexpr ChangeLineKind CHANGE_LINES[] = {
+    {"sprite", "Error reading sprite number", 6},
+    {"visibility", "Error reading visibility for sprite", 10},
+    {"reinitialize", "Error reading reinitialize setting for sprite", 12},
+    {"initial", "Error reading initial header", 7},
+    {"deltas", "Error reading deltas header", 7},
+};
+
+bool next_change_line(char* buffer, FILE* file, ChangeLine which) {
+    const ChangeLineKind& line = CHANGE_LINES[static_cast<int>(which)];
+    if (!get_line(buffer, file)) {
+        std::puts(line.missing);
+        return false;
+    }
+    if (!starts_with(buffer, line.keyword, std::strlen(line.keyword))) {
+        std::printf("Expected \"%s\" found \"%.*s\"\n", line.keyword, line.shown, buffer);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int parse_changes(Level& level, FILE* file) {
     char buffer[LINE_BUFFER];
     for (;;) {
@@ -474,14 +507,7 @@ int parse_changes(Level& level, FILE* file) {
         if (!value) return -1;
         change.frame = text_to_int(value);
 
-        if (!get_line(buffer, file)) {
-            std::puts("Error reading sprite number");
-            return -1;
-        }
-        if (!starts_with(buffer, "sprite", 6)) {
-            std::printf("Expected \"sprite\" found \"%.6s\"\n", buffer);
-            return -1;
-        }
+        if (!next_change_line(buffer, file, ChangeLine::SPRITE)) return -1;
         value = item_value(buffer);
         if (!value) return -1;
         change.sprite = text_to_int(value);
@@ -490,48 +516,20 @@ int parse_changes(Level& level, FILE* file) {
             return -1;
         }
 
-        if (!get_line(buffer, file)) {
-            std::puts("Error reading visibility for sprite");
-            return -1;
-        }
-        if (!starts_with(buffer, "visibility", 10)) {
-            std::printf("Expected \"visibility\" found \"%.10s\"\n", buffer);
-            return -1;
-        }
+        if (!next_change_line(buffer, file, ChangeLine::VISIBILITY)) return -1;
         int flag = read_flag(buffer, "Invalid sprite visibility %c. Should be 1 or 0\n");
         if (flag < 0) return -1;
         change.visibility = static_cast<uint8_t>(flag);
 
-        if (!get_line(buffer, file)) {
-            std::puts("Error reading reinitialize setting for sprite");
-            return -1;
-        }
-        if (!starts_with(buffer, "reinitialize", 12)) {
-            std::printf("Expected \"reinitialize\" found \"%.12s\"\n", buffer);
-            return -1;
-        }
+        if (!next_change_line(buffer, file, ChangeLine::REINITIALIZE)) return -1;
         flag = read_flag(buffer, "Invalid sprite reinitialize setting %c. Should be 1 or 0\n");
         if (flag < 0) return -1;
         change.reinitialize = flag;
 
-        if (!get_line(buffer, file)) {
-            std::puts("Error reading initial header");
-            return -1;
-        }
-        if (!starts_with(buffer, "initial", 7)) {
-            std::printf("Expected \"initial\" found \"%.7s\"\n", buffer);
-            return -1;
-        }
+        if (!next_change_line(buffer, file, ChangeLine::INITIAL)) return -1;
         read_matrix_list(change.initial, change.nmatrices, "end initial", file);
 
-        if (!get_line(buffer, file)) {
-            std::puts("Error reading deltas header");
-            return -1;
-        }
-        if (!starts_with(buffer, "deltas", 6)) {
-            std::printf("Expected \"deltas\" found \"%.7s\"\n", buffer);
-            return -1;
-        }
+        if (!next_change_line(buffer, file, ChangeLine::DELTAS)) return -1;
         int32_t ndeltas = 0;
         read_matrix_list(change.deltas, ndeltas, "end deltas", file);
 
@@ -567,8 +565,7 @@ int read_level(const char* path, Level& level, const char* data_prefix) {
         if (starts_with(buffer, "init", 4)) {
             saw_init = true;
             result = read_init(level, file, &places);
-        }
-        else if (starts_with(buffer, "changes", 5))
+        } else if (starts_with(buffer, "changes", 5))
             result = parse_changes(level, file);
         if (result != 0) {
             close_data_file(file);
