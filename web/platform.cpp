@@ -54,6 +54,8 @@
 #include <SDL_gfxPrimitives.h>
 
 #include "desktop/shutdown.h"
+#include "player/input_kind.h"
+#include "player/pause_screen.h"
 
 // ---------------------------------------------------------------------------
 // Canvas drawing
@@ -107,10 +109,13 @@ EM_JS(void, web_start_screen, (SDL_Surface* screen), {
     volleyWeb.display = display && display !== Module['canvas'] ? display.getContext('2d') : null;
 });
 
-// x and y: the crosshair's centre in this frame, or -1 when none was drawn.
-EM_JS(void, web_present, (SDL_Surface* screen, int x, int y), {
+// x and y: the crosshair's centre in this frame, or -1 when none was drawn;
+// paused: the picture is a paused level's. Returns whether the page shows
+// its touch controls.
+EM_JS(int, web_present, (SDL_Surface* screen, int x, int y, int paused), {
     if (volleyWeb.display) volleyWeb.display.drawImage(SDL.surfaces[screen].canvas, 0, 0);
-    if (Module['onFrame']) Module['onFrame'](x, y);
+    if (Module['onFrame']) Module['onFrame'](x, y, paused !== 0);
+    return document.body.classList.contains('touch') ? 1 : 0;
 });
 
 // The page's next touch input, or -1: (down << 16) | (kind << 8) | code, kind
@@ -241,7 +246,8 @@ SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
 
 int __wrap_SDL_Flip(SDL_Surface* screen) {
     if (screen != nullptr && screen == SDL_GetVideoSurface()) {
-        web_present(screen, crosshair_x, crosshair_y);
+        // What the game says names the touch buttons while the page shows them.
+        input_set_touch(web_present(screen, crosshair_x, crosshair_y, pause_take_shown() ? 1 : 0) != 0);
         crosshair_x = crosshair_y = -1;
     }
     return 0;

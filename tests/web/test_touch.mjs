@@ -58,6 +58,25 @@ async function tapPicture(g, x, y) {
   const p = await pictureToPage(g, x, y);
   await g.page.touchscreen.tap(p.x, p.y);
 }
+// Width of the pause line under PAUSED: the columns of its band that hold
+// its blue (the canvas smooths the strokes, so any clearly blue pixel).
+async function hintWidth(g) {
+  return g.page.evaluate(() => {
+    const img = window.volleyTest.pixels();
+    const d = img.data;
+    let first = -1, last = -1;
+    for (let x = 0; x < img.width; ++x)
+      for (let y = 130; y < 144; ++y) {
+        const i = (y * img.width + x) * 4;
+        if (d[i + 2] > 100 && d[i + 2] > d[i] + 40 && d[i + 2] > d[i + 1] + 20) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    return first < 0 ? 0 : last - first + 1;
+  });
+}
 async function tapButton(g, selector) {
   const c = await centreOf(g, selector);
   if (!c.shown) fail(`${selector} is not shown`);
@@ -244,9 +263,35 @@ async function playByTouch(browser, server, landscape) {
   await waitUntil(5, 'the pause button did not resume the level', async () => !(await paused()));
   await g.waitScreen('play', `${name}_resumed`);
   pass('the pause button resumed it');
-  // Quit leaves the level, and the menus after it.
+
+  // Paused by touch, the line under PAUSED names the touch buttons: as wide
+  // as that line is in the font (229 pixels; the keys' line is 218).
+  await tapButton(g, '#pause');
+  await waitUntil(5, 'the pause button did not pause the level again', paused);
+  const hint = await hintWidth(g);
+  check(`the pause line names the touch buttons (${hint} pixels wide, 229 wanted)`, Math.abs(hint - 229) <= 4);
+  // Quit sits beside pause: in a level, paused or not, it asks once more.
+  const asked = () => g.page.$eval('#quit-ask', (el) => !el.hidden && el.getBoundingClientRect().height > 0);
+  await tapButton(g, '#quit');
+  await waitUntil(5, 'a first quit on the paused level did not ask again', asked);
+  const question = await g.page.$eval('#quit-ask', (el) => el.textContent);
+  check(`the first quit asks: "${question}"`, question === 'tap quit again to leave');
+  await g.page.screenshot({ path: path.join(artifacts, `phone_${name}_quit_ask.png`) });
+  await sleep(300);
+  check('and the level stays paused', await paused());
+  await waitUntil(6, 'the question did not go after a few seconds', async () => !(await asked()));
+  pass('unanswered, the question goes after a few seconds');
+  await tapButton(g, '#pause');
+  await waitUntil(5, 'the pause button did not resume the level', async () => !(await paused()));
+  await tapButton(g, '#quit');
+  await waitUntil(5, 'a first quit in play did not ask again', asked);
+  await sleep(300);
+  await g.waitScreen('play', `${name}_quit_asked`);
+  pass('in play too the first quit only asks; the level plays on');
+  // The second tap leaves the level, and the menus after it.
   await tapButton(g, '#quit');
   await g.waitScreen('menu', `${name}_after_quit`, 20);
+  check('the question is gone with the level', !(await asked()));
 
   // Sound off and on: the setting is kept with the best scores.
   const muted = () => g.page.evaluate(() => {
