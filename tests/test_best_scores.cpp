@@ -4,15 +4,15 @@
 // replacement and where the file lives.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -443,8 +443,9 @@ TEST(BestScores, ABusyLockKeepsTheBestsForALaterSave) {
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     best_scores_record(s, "a", 5, true);
     std::string err = stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); });
-    EXPECT_EQ(err, "volley: " + dir + "/scores.lock is held by another program; this run's best scores are kept "
-                                      "and saved later\n");
+    EXPECT_EQ(err, "volley: " + dir +
+                       "/scores.lock is held by another program; this run's best scores are kept "
+                       "and saved later\n");
     best_scores_record(s, "b", 7, false);
     EXPECT_EQ(stderr_of([&] { EXPECT_FALSE(best_scores_save(s)); }), "") << "told once";
     EXPECT_FALSE(fs::exists(tmp.path / "scores")) << "nothing written without the lock";

@@ -94,7 +94,8 @@ TEST(ConfigLineReader, LexicalRules) {
         {"comment of 263 characters", "#" + std::string(253, '-') + "score 999\nb\n", {"b"}},
         {"comment of a megabyte", "#" + std::string(1 << 20, 'x') + "\nb\n", {"b"}},
         {"comment to the end of the file", "#" + a300, {}},
-        {"long piece beginning with hash", a254 + "#" + std::string(300, 'r') + "\nb\n",
+        {"long piece beginning with hash",
+         a254 + "#" + std::string(300, 'r') + "\nb\n",
          {a254, std::string(47, 'r'), "b"}},
         {"no line end at the end", "a\nb", {"a", "b"}},
     };

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The front end's screens: their inputs, the keys that open them, the
 // options kept in the settings, the records' rows.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -218,7 +218,7 @@ TEST(Records, RowsOfEachCampaignInOrder) {
     const std::vector<RecordRow> rows = record_rows(data.prefix().c_str(), scores, runs.path.string());
 
     ASSERT_EQ(rows.size(), 7u);
-    const char* const names[] = {"campaign_a", "level_3_swarm", "campaign_b",    "level_1_scouts",
+    const char* const names[] = {"campaign_a",     "level_3_swarm", "campaign_b", "level_1_scouts",
                                  "level_2_convoy", "level_3_swarm", "level_gone"};
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].name, names[i]) << i;
     EXPECT_TRUE(rows[2].campaign);

@@ -1093,8 +1093,9 @@ int check_level(const char* path, const char* data_prefix) {
         check_sprite_files(places, map, level, report);
     } else {
         if (level.without_init != 0)
-            report.add(0, "no init section: the game plays it as an empty level but does not take it for a level, "
-                          "and keeps neither its score nor its run");
+            report.add(0,
+                       "no init section: the game plays it as an empty level but does not take it for a level, "
+                       "and keeps neither its score nor its run");
         check_settings(level, map, report);
         check_sprite_files(places, map, level, report);
         outcome = play_schedule(level, map, report);

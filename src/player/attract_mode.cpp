@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-
 #include <sys/stat.h>
 
 #include <SDL_framerate.h>
@@ -22,8 +21,7 @@ namespace {
 int par_run_file(const struct dirent* entry) {
     const std::string name = entry->d_name;
     const std::string ending = ".replay";
-    return name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0 ? 1
-                                                                                                                : 0;
+    return name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0 ? 1 : 0;
 }
 
 // Takes every pending event; true when one was the player's (or the

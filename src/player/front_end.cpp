@@ -4,8 +4,8 @@
 #include <string>
 
 #include "attract_mode.h"
-#include "console/level.h"
 #include "console/frames.h"
+#include "console/level.h"
 #include "front_kit.h"
 #include "help_screen.h"
 #include "level_signs.h"

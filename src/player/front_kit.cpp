@@ -68,8 +68,8 @@ void draw_glyph(SDL_Surface* screen, int x, int mid, int size, char c, Ink ink) 
         for (int32_t i = 0; i < frame->nlines; ++i) {
             const Point& a = frame->points[2 * i];
             const Point& b = frame->points[2 * i + 1];
-            aalineRGBA(screen, at(x, a.x, size), at(mid, a.y, size), at(x, b.x, size), at(mid, b.y, size), ink.r,
-                       ink.g, ink.b, 255);
+            aalineRGBA(screen, at(x, a.x, size), at(mid, a.y, size), at(x, b.x, size), at(mid, b.y, size), ink.r, ink.g,
+                       ink.b, 255);
         }
         return;
     }

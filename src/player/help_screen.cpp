@@ -58,8 +58,8 @@ std::vector<std::string> help_lines(InputKind kind, const Settings& s) {
     lines.push_back("=controls");
     switch (kind) {
     case InputKind::keyboard:
-        lines.push_back(row(keys_of(s, Action::UP) + " " + keys_of(s, Action::DOWN) + " " +
-                                keys_of(s, Action::LEFT) + " " + keys_of(s, Action::RIGHT),
+        lines.push_back(row(keys_of(s, Action::UP) + " " + keys_of(s, Action::DOWN) + " " + keys_of(s, Action::LEFT) +
+                                " " + keys_of(s, Action::RIGHT),
                             "move the crosshair, turn menus"));
         lines.push_back(row(keys_of(s, Action::FIRE), "hold to lock on, let go to fire"));
         lines.push_back(row(keys_of(s, Action::FAST), "fast crosshair"));

@@ -207,9 +207,7 @@ void hud_volume_changed(int volume) {
     volume_since = SDL_GetTicks();
 }
 
-void hud_caption(const char* text) {
-    std::snprintf(caption, sizeof caption, "%s", text != nullptr ? text : "");
-}
+void hud_caption(const char* text) { std::snprintf(caption, sizeof caption, "%s", text != nullptr ? text : ""); }
 
 void hud_level_begin(int best) {
     level_best = best;

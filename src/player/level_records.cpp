@@ -58,7 +58,8 @@ void records_level(const char* path, const Level& level) {
     records_level(path);
     if (level.without_init == 0) return;
     current[0] = '\0';
-    std::fprintf(stderr, "volley: %s has no init section: it is not a level, so neither its score nor its run is kept\n",
+    std::fprintf(stderr,
+                 "volley: %s has no init section: it is not a level, so neither its score nor its run is kept\n",
                  shown_name(path != nullptr ? path : "?").c_str());
 }
 

@@ -97,8 +97,7 @@ void draw(SDL_Surface* screen, void* p) {
         front_text_centred(screen, 160, 212, 6, "press the new key (esc: keep the keys)", INK_WHITE);
     else if (state.message[0] != '\0')
         front_text_centred(screen, 160, 212, 6, state.message, INK_WHITE);
-    front_text_centred(screen, 160, 228, 6, "up down: choose   left right: change   a: new key   esc: back",
-                       INK_DIM);
+    front_text_centred(screen, 160, 228, 6, "up down: choose   left right: change   a: new key   esc: back", INK_DIM);
 }
 
 }  // namespace
@@ -150,8 +149,8 @@ bool options_input(OptionsState& state, FrontInput in, SDLKey key) {
             const Action before = settings_keep_key(row.action, key);
             const std::string name = key_name(key);
             if (before != Action::NONE && before != row.action && !has_key(before))
-                std::snprintf(state.message, sizeof state.message, "%s was %s's key: %s has no key now",
-                              name.c_str(), action_name(before), action_name(before));
+                std::snprintf(state.message, sizeof state.message, "%s was %s's key: %s has no key now", name.c_str(),
+                              action_name(before), action_name(before));
             else if (before != Action::NONE && before != row.action)
                 std::snprintf(state.message, sizeof state.message, "%s was %s's key", name.c_str(),
                               action_name(before));

@@ -64,9 +64,9 @@ void make_text(RecordRow& r) {
 struct Records {
     std::string prefix;
     std::vector<RecordRow> rows;
-    int row = 0;       // a level's row
-    int action = 0;    // RecordAction chosen on it
-    int first = 0;     // first row shown
+    int row = 0;     // a level's row
+    int action = 0;  // RecordAction chosen on it
+    int first = 0;   // first row shown
     SDL_Surface* screen = nullptr;
     bool open = true;
     char footer[128] = "";
@@ -77,9 +77,7 @@ constexpr int ROW_HEIGHT = 9;
 constexpr int COLUMN_SCORE = 150, COLUMN_WON = 232, COLUMN_PAR = 276;
 const char* const ACTION_NAMES[] = {"watch best", "watch last", "watch par", "play from here"};
 
-void refresh(Records& r) {
-    r.rows = record_rows(r.prefix.c_str(), records_scores(), replays_directory());
-}
+void refresh(Records& r) { r.rows = record_rows(r.prefix.c_str(), records_scores(), replays_directory()); }
 
 bool any_level(const Records& r) {
     return std::any_of(r.rows.begin(), r.rows.end(), [](const RecordRow& x) { return !x.campaign; });

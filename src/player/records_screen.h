@@ -18,15 +18,15 @@
 struct BestScores;
 
 struct RecordRow {
-    bool campaign;          // a campaign's heading, else one of its levels
-    std::string name;       // the campaign's or level's file name
-    int campaign_index;     // of its campaign among the rows' campaigns
-    int level_index;        // in its campaign
-    int32_t best;           // NO_BEST when never finished; a heading: the total
-    int32_t required;       // -1 when the level cannot be read
-    bool won;               // ever won; a heading: every level won
-    int32_t par;            // the par run's score, -1 without one
-    bool reached;           // its campaign can be played from here
+    bool campaign;       // a campaign's heading, else one of its levels
+    std::string name;    // the campaign's or level's file name
+    int campaign_index;  // of its campaign among the rows' campaigns
+    int level_index;     // in its campaign
+    int32_t best;        // NO_BEST when never finished; a heading: the total
+    int32_t required;    // -1 when the level cannot be read
+    bool won;            // ever won; a heading: every level won
+    int32_t par;         // the par run's score, -1 without one
+    bool reached;        // its campaign can be played from here
     bool has_best_run, has_last_run;
     // As shown: the name, the best against the score asked for, won, the par.
     char text[48], score[40], won_text[8], par_text[16];

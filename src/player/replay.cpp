@@ -411,8 +411,8 @@ void replay_keep(bool new_best) {
     Replay check;
     std::string why;
     if (!replay_read_header(source, check, why)) {
-        std::fprintf(stderr, "volley: the replay of %s is not kept: it would not read back (%s)\n",
-                     level_name.c_str(), shown_name(why).c_str());
+        std::fprintf(stderr, "volley: the replay of %s is not kept: it would not read back (%s)\n", level_name.c_str(),
+                     shown_name(why).c_str());
         return;
     }
     const std::string directory = replays_directory();

@@ -13,9 +13,8 @@
 namespace {
 
 const char* const ACTION_NAMES[static_cast<int>(Action::COUNT)] = {
-    "",     "up",     "down",  "left",       "right", "fire",    "fast",
-    "quit", "select", "pause", "fullscreen", "mute",  "quieter", "louder",
-    "help", "options", "records",
+    "",      "up",         "down", "left",    "right",  "fire", "fast",    "quit",    "select",
+    "pause", "fullscreen", "mute", "quieter", "louder", "help", "options", "records",
 };
 
 // Keys whose SDL name is more than one character; a one-character name is
@@ -284,7 +283,8 @@ int settings_read(Settings& s, const std::vector<SettingLine>& lines, const char
     for (const SettingLine& line : lines) {
         if (settings_apply_line(s, line.text, why)) continue;
         ++bad;
-        const auto same = std::find_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.why == why; });
+        const auto same =
+            std::find_if(problems.begin(), problems.end(), [&](const Problem& p) { return p.why == why; });
         if (same != problems.end())
             ++same->more;
         else if (problems.size() < TOLD)
