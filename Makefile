@@ -104,14 +104,26 @@ uninstall:
 		xargs -r -d '\n' rmdir --ignore-fail-on-non-empty
 
 # Debian's build flags with all hardening; the installed paths are Debian's.
+# ARCH=arm64 or ARCH=armhf cross-builds it against the bookworm sysroot
+# (scripts/make-sysroot.sh), with its Depends read from the program and the
+# sysroot (scripts/cross-depends.sh) in place of dpkg-shlibdeps.
+ARCH ?=
+PACKAGE_DIR = build-package$(if $(ARCH),-$(ARCH))
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: export DEB_HOST_ARCH = $(or $(ARCH),$(shell dpkg --print-architecture))
 package: deps-test
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	$(if $(filter-out arm64 armhf,$(ARCH)),$(error ARCH is arm64, armhf or unset))
+	$(if $(ARCH),bash scripts/make-sysroot.sh $(ARCH))
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		$(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake) \
 		-DVOLLEY_TESTS=OFF -DVOLLEY_BENCH=OFF \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	cmake --build build-package -j $(JOBS) --target package
-	cp build-package/volley_*.deb .
+	$(if $(ARCH),cmake --build $(PACKAGE_DIR) -j $(JOBS) --target volley && \
+		cmake -B $(PACKAGE_DIR) -DVOLLEY_DEB_DEPENDS="$$(bash scripts/cross-depends.sh $(PACKAGE_DIR)/volley \
+			build-sysroot/$(ARCH) $$(dpkg-architecture -a$(ARCH) -qDEB_HOST_MULTIARCH 2>/dev/null))" >/dev/null)
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+	cp $(PACKAGE_DIR)/volley_*.deb .
 
 # The handheld port: aarch64 and armhf builds for bullseye's userland and
 # later, with their libraries (scripts/make-port.sh says which and why).
@@ -126,4 +138,4 @@ bench: deps-test
 
 clean:
 	rm -rf build build-test build-bench build-fuzz build-web build-package build-armel build-arm64 \
-		build-arm-cost build-sysroot build-port
+		build-arm-cost build-sysroot build-port build-package-arm64 build-package-armhf

@@ -79,6 +79,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SDL 1.2 API over SDL2 (window scaling, today's pads) is preferred; the
 # original SDL 1.2 also runs the game.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)")
+# A cross build (make package ARCH=...): dpkg-shlibdeps knows only this
+# machine's packages, so the rest of Depends is given, read from the
+# program and its sysroot by scripts/cross-depends.sh.
+set(VOLLEY_DEB_DEPENDS "" CACHE STRING "Depends of a cross-built package beside the SDL 1.2 library")
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VOLLEY_ARM_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  if(VOLLEY_DEB_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${VOLLEY_DEB_DEPENDS}")
+  endif()
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

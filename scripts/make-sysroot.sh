@@ -79,7 +79,7 @@ esac
 
 DIR=build-sysroot/$ARCH
 STAMP=.volley-sysroot
-WANT="owners listed; suite $SUITE; packages $(echo $PACKAGES); without their dependencies $(echo $HEADERS_ONLY)"
+WANT="owners and versions listed; suite $SUITE; packages $(echo $PACKAGES); without their dependencies $(echo $HEADERS_ONLY)"
 [ -z "$FROM_BOOKWORM" ] || WANT="$WANT; from bookworm $FROM_BOOKWORM"
 if [ -f "$DIR/$STAMP" ] && [ "$(cat "$DIR/$STAMP")" = "$WANT" ]; then
     exit 0
@@ -93,9 +93,11 @@ mkdir -p build-sysroot
 mmdebstrap --quiet --variant=extract --architectures="$DEB_ARCH" \
     --include="$(echo $PACKAGES | tr ' ' ',')" \
     --extract-hook='set -e
-        # Which package each file came from (the port ships their copyright).
+        # Which package each file came from, and its version (the port
+        # ships their copyright; a cross-built package depends on them).
         for d in "$1"/var/cache/apt/archives/*.deb; do
-            dpkg-deb -c "$d" | awk -v p="$(dpkg-deb -f "$d" Package)" "{ print p, \$6 }"
+            dpkg-deb -c "$d" | awk -v p="$(dpkg-deb -f "$d" Package)" -v v="$(dpkg-deb -f "$d" Version)" \
+                "{ print p, \$6, v }"
         done >"$1/.volley-owners"
         cd "$1/tmp"
         for p in '"$HEADERS_ONLY"'; do
@@ -121,7 +123,8 @@ if [ -n "$FROM_BOOKWORM" ]; then
     for p in $FROM_BOOKWORM; do
         (cd "$APT_DIR" && apt-get "${APT_OPTS[@]}" download -qq "$p")
         dpkg-deb -x "$APT_DIR/$p"_*.deb "$DIR.new"
-        dpkg-deb -c "$APT_DIR/$p"_*.deb | awk -v p="$p" '{ print p, $6 }' >>"$DIR.new/.volley-owners"
+        dpkg-deb -c "$APT_DIR/$p"_*.deb | awk -v p="$p" -v v="$(dpkg-deb -f "$APT_DIR/$p"_*.deb Version)" \
+            '{ print p, $6, v }' >>"$DIR.new/.volley-owners"
     done
 fi
 

@@ -4,7 +4,9 @@
 # the program needs, lintian finds no error in it, apt accepts it, and the
 # game extracted from it (dpkg-deb -x) plays a shipped level from an
 # unrelated directory without being told where its data is, and verifies the
-# par runs packaged with the data.
+# par runs packaged with the data. The same for the cross-built arm64 and
+# armhf packages (make package ARCH=...), their game run under qemu-user
+# with the bookworm sysroot they were built against.
 source "$(dirname "$0")/lib.sh" "$@"
 
 CLONE=$ART/clone
@@ -75,4 +77,44 @@ start_game -v "${PARS[@]}"
 expect_exit 0 120
 [ "$(story | grep -c ': OK$')" -eq "${#PARS[@]}" ] || { story; fail "a packaged par run does not verify"; }
 pass "the ${#PARS[@]} packaged par runs verify"
+
+for arch in arm64 armhf; do
+    case $arch in
+    arm64) machine=aarch64 qemu=qemu-aarch64 triplet=aarch64-linux-gnu ;;
+    armhf) machine=arm qemu=qemu-arm triplet=arm-linux-gnueabihf ;;
+    esac
+    (cd "$CLONE" && make package ARCH=$arch) >"$ART/package-$arch.log" 2>&1 || {
+        tail -n 30 "$ART/package-$arch.log"
+        fail "make package ARCH=$arch in a fresh clone"
+    }
+    deb=$(echo "$CLONE"/volley_*_"$arch".deb)
+    [ -f "$deb" ] || fail "make package ARCH=$arch left no volley_*_$arch.deb"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb: Architecture $(dpkg-deb -f "$deb" Architecture)"
+    root=$ART/extracted-$arch
+    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
+    program=$root/usr/games/volley
+    objdump -f "$program" | grep -q "architecture: $machine" || fail "$arch: the program is not $machine code"
+    sysroot=$CLONE/build-sysroot/$arch
+    depends=$(dpkg-deb -f "$deb" Depends)
+    named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+    for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+        owner=$(awk -v a="./lib/$triplet/$lib" -v b="./usr/lib/$triplet/$lib" '$2 == a || $2 == b { print $1; exit }' \
+            "$sysroot/.volley-owners")
+        case $lib in libm.so.* | libc.so.* | ld-linux*) owner=libc6 ;; esac
+        [ -n "$owner" ] || fail "$arch: no package of the sysroot holds $lib"
+        grep -Fxq "$owner" <<<"$named" || fail "$arch: $lib comes from $owner, which Depends ($depends) does not name"
+    done
+    pass "$arch: Depends names the package of every library the program needs: $depends"
+    lintian --fail-on error "$deb" >"$ART/lintian-$arch.txt" 2>&1 || {
+        cat "$ART/lintian-$arch.txt"
+        fail "lintian reports errors in $deb"
+    }
+    pass "$arch: lintian: no errors ($(grep -c '^W:' "$ART/lintian-$arch.txt") warnings, in lintian-$arch.txt)"
+    pars=("$root"/usr/share/games/volley/par/level_*.replay)
+    (cd "$ELSEWHERE" && env -u VOLLEY_DATA_DIR SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        timeout 600 "$qemu" -L "$sysroot" "$program" -v "${pars[@]}") >"$ART/verify-$arch.txt" 2>&1 ||
+        fail "$arch: -v of the packaged par runs under $qemu ($ART/verify-$arch.txt)"
+    [ "$(grep -c ': OK$' "$ART/verify-$arch.txt")" -eq "${#pars[@]}" ] || fail "$arch: a packaged par run does not verify"
+    pass "$arch: the ${#pars[@]} packaged par runs verify under $qemu"
+done
 finish
