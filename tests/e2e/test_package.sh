@@ -93,7 +93,7 @@ for arch in arm64 armhf; do
     root=$ART/extracted-$arch
     dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
     program=$root/usr/games/volley
-    objdump -f "$program" | grep -q "architecture: $machine" || fail "$arch: the program is not $machine code"
+    "$triplet-objdump" -f "$program" | grep -q "architecture: $machine" || fail "$arch: the program is not $machine code"
     sysroot=$CLONE/build-sysroot/$arch
     depends=$(dpkg-deb -f "$deb" Depends)
     named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
