@@ -3,7 +3,7 @@
 #                 (menu mode on data/)
 # make test       install what the tests need, check format and lint, build with
 #                 sanitizers, run every test, then make test-arm (what CI runs)
-# make check      the quick loop: check the layout (make format), build with
+# make check      the quick loop: make format and make lint, build with
 #                 sanitizers, run the unit suites and the playability bots
 #                 (ctest -L unit)
 # make test-arm   build for armel and arm64 and run the unit suites under qemu-user,
@@ -59,9 +59,9 @@ test: deps-test web format lint
 test-arm: deps-test
 	JOBS=$(JOBS) bash scripts/test-arm.sh
 
-# The layout is checked here too (a few seconds), so that a change which passes
-# the quick loop does not fail make test on its first step.
-check: deps-test format
+# The layout and clang-tidy are checked here too (well under a minute), so that
+# a change which passes the quick loop does not fail make test's first steps.
+check: deps-test format lint
 	$(TEST_CONFIGURE) >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -L unit

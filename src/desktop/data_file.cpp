@@ -215,7 +215,13 @@ std::string follow_links(const std::string& path) {
         const ssize_t n = readlink(at.c_str(), target.data(), target.size() - 1);
         if (n <= 0 || static_cast<std::size_t>(n) >= target.size() - 1) return at;
         const std::string to(target.data(), static_cast<std::size_t>(n));
-        at = to[0] == '/' ? to : directory_of(at) + "/" + to;
+        if (to[0] == '/') {
+            at = to;
+        } else {
+            at = directory_of(at);
+            at += '/';
+            at += to;
+        }
     }
     return at;
 }

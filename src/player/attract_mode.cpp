@@ -89,7 +89,7 @@ std::vector<std::string> attract_runs(const char* prefix) {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return names;
     if (list_data_files(dir.c_str(), par_run_file, names) != 0) return names;
-    for (std::string& name : names) name = dir + name;
+    for (std::string& name : names) name.insert(0, dir);
     return names;
 }
 
