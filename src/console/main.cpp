@@ -135,133 +135,147 @@ SDL_Surface* make_sdl_surface(int width, int height) {
     return screen;
 }
 
+namespace {
+
+// Every mode that shows something opens the display, and the sound when it
+// has any, after reading its files, and closes them in the reverse order:
+// the sound, then what the mode read, then the display.
+template <typename Play, typename Release>
+int on_display(bool with_sound, const char* sounds, Play play, Release release) {
+    SDL_Surface* screen = make_sdl_surface(320, 240);
+    if (with_sound) open_sound(sounds);
+    play(screen);
+    if (with_sound) sound_close();
+    release();
+    close_display(screen);
+    return 0;
+}
+
+void nothing() {}
+
+int demo_mode(int, char**) {
+    return on_display(
+        true, nullptr, [](SDL_Surface* screen) { game(screen); }, nothing);
+}
+
+int sprite_mode(int argc, char** argv) {
+    if (argc < 3) return usage();
+    Sprite sprite;
+    init_empty_sprite(sprite);
+    if (read_sprite(argv[2], sprite) != 0) return USAGE_STATUS;
+    return on_display(
+        false, nullptr, [&](SDL_Surface* screen) { test_sprite(screen, sprite); }, [&] { free_sprite(sprite); });
+}
+
+int level_mode(int argc, char** argv) {
+    if (argc < 3) return usage();
+    Level level{};
+    replay_set_mode("-l");
+    replay_load_begin();
+    const bool read = read_level(argv[2], level) == 0;
+    replay_load_end(argv[2], read);
+    if (!read) {
+        // A failed read still leaves consistent counts behind.
+        free_level(level);
+        return USAGE_STATUS;
+    }
+    return on_display(
+        true, nullptr,
+        [&](SDL_Surface* screen) {
+            records_level(argv[2], level);
+            records_attempt();
+            replay_attempt(level);
+            const int score = run_level(screen, level);
+            bool new_best = false;
+            if (!window_close_requested()) new_best = records_result(score, level.score);
+            // Kept however the run ended, a quit or a closed window included.
+            replay_keep(new_best);
+            records_result_done();
+        },
+        [&] { free_level(level); });
+}
+
+int cubes_mode(int, char**) {
+    return on_display(
+        false, nullptr, [](SDL_Surface* screen) { cubes_test(screen); }, nothing);
+}
+
+int text_mode(int argc, char** argv) {
+    if (argc < 4) return usage();
+    const std::string prefix = data_prefix(argv[2]);
+    if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
+    const int n = count_sprite_chars(argv[3]);
+    std::vector<Sprite> sprites(static_cast<std::size_t>(n));
+    for (Sprite& s : sprites) init_empty_sprite(s);
+    write_text(argv[3], sprites.data(), n);
+    return on_display(
+        false, nullptr, [&](SDL_Surface* screen) { test_sprites(screen, sprites.data(), n); },
+        [&] {
+            for (Sprite& s : sprites) free_sprite(s);
+            free_alphabet();
+        });
+}
+
+int menu_mode(int argc, char** argv) {
+    replay_set_mode("-m");
+    // Without a prefix: the installed data, or the repository's from a build tree.
+    const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
+    if (!open_alphabet(prefix.c_str())) {
+        // The reader names the first glyph's file, the prefix glued to it.
+        if (!names_directory(prefix))
+            std::fprintf(stderr, "volley: the data directory %s does not exist\n", prefix.c_str());
+        return USAGE_STATUS;
+    }
+    return on_display(
+        true, prefix.c_str(), [&](SDL_Surface* screen) { menu(screen, prefix.c_str()); }, free_alphabet);
+}
+
+int list_mode(int argc, char** argv) {
+    if (argc < 3) return usage();
+    replay_set_mode("-i");
+    // "-i LIST" plays the list on the installed data (or the repository's).
+    // A list that is not in the working directory is looked for in the
+    // data directory, so "-i campaign_tour" works from anywhere.
+    const std::string prefix = argc < 4 ? default_data_dir() : data_prefix(argv[2]);
+    const char* named = argc < 4 ? argv[2] : argv[3];
+    const std::string list = find_level_file(level_places("", prefix.c_str()), named);
+    LevelNames table;
+    int32_t count = 0;
+    if (read_level_list(list.c_str(), table, count) != 0) return USAGE_STATUS;
+    // The menus between levels are written with the alphabet of the level
+    // directory; without one they show no text but still work.
+    load_alphabet(prefix.c_str());
+    return on_display(
+        true, prefix.c_str(),
+        [&](SDL_Surface* screen) {
+            records_campaign(list.c_str());
+            run_level_list(screen, table, count, prefix.c_str());
+        },
+        free_alphabet);
+}
+
+// The modes by their switch; only the first two characters of the argument
+// are compared, and an argument that is no mode ends the program silently.
+struct ModeEntry {
+    const char* flag;
+    int (*run)(int argc, char** argv);
+};
+constexpr ModeEntry MODES[] = {
+    {"-s", sprite_mode},  {"-l", level_mode},     {"-c", cubes_mode}, {"-t", text_mode},
+    {"-p", watch_replay}, {"-v", verify_replays}, {"-m", menu_mode},  {"-i", list_mode},
+};
+
+}  // namespace
+
 int run_main(int argc, char** argv) {
     // Progress lines must show at once, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     records_open();
     sound_set_muted(records_muted());
 
-    if (argc < 2) {
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(nullptr);
-        game(screen);
-        sound_close();
-        close_display(screen);
-        return 0;
-    }
-    const char* mode = argv[1];
-
-    if (is_mode(mode, "-s")) {
-        if (argc < 3) return usage();
-        Sprite sprite;
-        init_empty_sprite(sprite);
-        if (read_sprite(argv[2], sprite) != 0) return USAGE_STATUS;
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        test_sprite(screen, sprite);
-        free_sprite(sprite);
-        close_display(screen);
-        return 0;
-    }
-
-    if (is_mode(mode, "-l")) {
-        if (argc < 3) return usage();
-        Level level{};
-        replay_set_mode("-l");
-        replay_load_begin();
-        const bool read = read_level(argv[2], level) == 0;
-        replay_load_end(argv[2], read);
-        if (!read) {
-            // A failed read still leaves consistent counts behind.
-            free_level(level);
-            return USAGE_STATUS;
-        }
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(nullptr);
-        records_level(argv[2], level);
-        records_attempt();
-        replay_attempt(level);
-        const int score = run_level(screen, level);
-        bool new_best = false;
-        if (!window_close_requested()) new_best = records_result(score, level.score);
-        // Kept however the run ended, a quit or a closed window included.
-        replay_keep(new_best);
-        records_result_done();
-        sound_close();
-        free_level(level);
-        close_display(screen);
-        return 0;
-    }
-
-    if (is_mode(mode, "-c")) {
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        cubes_test(screen);
-        close_display(screen);
-        return 0;
-    }
-
-    if (is_mode(mode, "-t")) {
-        if (argc < 4) return usage();
-        const std::string prefix = data_prefix(argv[2]);
-        if (!open_alphabet(prefix.c_str())) return USAGE_STATUS;
-        const int n = count_sprite_chars(argv[3]);
-        std::vector<Sprite> sprites(static_cast<std::size_t>(n));
-        for (Sprite& s : sprites) init_empty_sprite(s);
-        write_text(argv[3], sprites.data(), n);
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        test_sprites(screen, sprites.data(), n);
-        for (Sprite& s : sprites) free_sprite(s);
-        free_alphabet();
-        close_display(screen);
-        return 0;
-    }
-
-    if (is_mode(mode, "-p")) return watch_replay(argc, argv);
-    if (is_mode(mode, "-v")) return verify_replays(argc, argv);
-
-    if (is_mode(mode, "-m")) {
-        replay_set_mode("-m");
-        // Without a prefix: the installed data, or the repository's from a build tree.
-        const std::string prefix = argc < 3 ? default_data_dir() : data_prefix(argv[2]);
-        if (!open_alphabet(prefix.c_str())) {
-            // The reader names the first glyph's file, the prefix glued to it.
-            if (!names_directory(prefix))
-                std::fprintf(stderr, "volley: the data directory %s does not exist\n", prefix.c_str());
-            return USAGE_STATUS;
-        }
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(prefix.c_str());
-        menu(screen, prefix.c_str());
-        sound_close();
-        free_alphabet();
-        close_display(screen);
-        return 0;
-    }
-
-    if (is_mode(mode, "-i")) {
-        if (argc < 3) return usage();
-        replay_set_mode("-i");
-        // "-i LIST" plays the list on the installed data (or the repository's).
-        // A list that is not in the working directory is looked for in the
-        // data directory, so "-i campaign_tour" works from anywhere.
-        const std::string prefix = argc < 4 ? default_data_dir() : data_prefix(argv[2]);
-        const char* named = argc < 4 ? argv[2] : argv[3];
-        const std::string list = find_level_file(level_places("", prefix.c_str()), named);
-        LevelNames table;
-        int32_t count = 0;
-        if (read_level_list(list.c_str(), table, count) != 0) return USAGE_STATUS;
-        // The menus between levels are written with the alphabet of the level
-        // directory; without one they show no text but still work.
-        load_alphabet(prefix.c_str());
-        SDL_Surface* screen = make_sdl_surface(320, 240);
-        open_sound(prefix.c_str());
-        records_campaign(list.c_str());
-        run_level_list(screen, table, count, prefix.c_str());
-        sound_close();
-        free_alphabet();
-        close_display(screen);
-        return 0;
-    }
-
+    if (argc < 2) return demo_mode(argc, argv);
+    for (const ModeEntry& mode : MODES)
+        if (is_mode(argv[1], mode.flag)) return mode.run(argc, argv);
     return 0;
 }
 
