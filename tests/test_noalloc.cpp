@@ -21,6 +21,7 @@
 #include "console/text.h"
 #include "count_allocations.h"
 #include "player/best_scores.h"
+#include "player/level_signs.h"
 #include "player/replay.h"
 #include "player/sound.h"
 #include "support.h"
@@ -140,6 +141,33 @@ TEST_F(NoAlloc, LevelLoopFramesOfTheLargestLevelAndTheStressLevel) {
     ASSERT_FALSE(largest.empty());
     play_level_counting(screen, largest.c_str());
     play_level_counting(screen, "bench/data/level_stress");
+}
+
+// What a level says over the display: its introduction in the font's
+// glyphs, the crosshair's marker, the muted sign and REPLAY, all at once.
+TEST_F(NoAlloc, LevelFramesWithEverySignShown) {
+    ASSERT_EQ(load_alphabet("data/"), 0);
+    Level level{};
+    ASSERT_EQ(read_level("data/level_g3_reinforce", level), 0);
+    signs_level("data/level_g3_reinforce");
+    signs_attempt();
+    signs_watching(true, 1234);
+    sound_set_muted(true);
+    LevelRun run;
+    ASSERT_TRUE(level_run_start(run, level));
+    run.crosshair = Point{-100 << 16, 400 << 16, 0, 0};
+    Allocating allocating;
+    for (uint32_t frame = 1; frame <= INTRO_FRAMES + 10; ++frame) {
+        const uint64_t before = allocation_count();
+        ASSERT_TRUE(level_run_frame(screen, run, nullptr));
+        allocating.note(frame, allocation_count() - before);
+    }
+    EXPECT_TRUE(allocating.frames.empty()) << ::testing::PrintToString(allocating);
+    sound_set_muted(false);
+    signs_watching(false, 0);
+    signs_level(nullptr);
+    free_level(level);
+    free_alphabet();
 }
 
 TEST_F(NoAlloc, DemoFrames) {
