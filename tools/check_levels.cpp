@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "console/config.h"
+#include "console/frames.h"
 #include "console/level.h"
 #include "console/matrix.h"
 #include "console/sprites.h"
@@ -709,7 +710,7 @@ FrameView project(const Sprite& sprite, const Matrix& camera, const Level& level
             v.hi.y = std::max(v.hi.y, r.y);
             v.hi.z = std::max(v.hi.z, r.z);
         }
-        const bool drawn = r1.z > 0 && r1.z <= 65535999 && r2.z > 0 && r2.z <= 65535999;
+        const bool drawn = depth_visible(r1.z) && depth_visible(r2.z);
         if (front) v.in_front = true;
         if (drawn && front && grey > 0) v.lit = true;
     }
@@ -720,17 +721,18 @@ struct Outcome {
     int64_t reachable = 0;
 };
 
-Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
-    Outcome out;
-    auto change_line = [&](int index) {
-        return index < static_cast<int>(map.change_lines.size()) ? map.change_lines[index] : 0;
-    };
-    auto sprite_name = [&](int sprite) -> std::string {
-        for (const SpriteLine& s : map.sprite_lines)
-            if (s.count >= 1 && sprite >= s.first && sprite < s.first + s.count) return s.file;
-        return "?";
-    };
+int change_line(const LevelMap& map, int index) {
+    return index < static_cast<int>(map.change_lines.size()) ? map.change_lines[index] : 0;
+}
 
+std::string sprite_name(const LevelMap& map, int sprite) {
+    for (const SpriteLine& s : map.sprite_lines)
+        if (s.count >= 1 && sprite >= s.first && sprite < s.first + s.count) return s.file;
+    return "?";
+}
+
+// How many frames to play: the level's, or an hour of a level without end.
+int64_t frames_to_play(const Level& level, const LevelMap& map, Report& report) {
     int64_t frames = level.last_frame;
     if (level.last_frame < 0) {
         report.add(setting_line(map, "last frame"),
@@ -739,7 +741,10 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
     } else if (frames > MAX_SIMULATED_FRAMES) {
         frames = MAX_SIMULATED_FRAMES;
     }
+    return frames;
+}
 
+void check_change_order(const Level& level, const LevelMap& map, Report& report) {
     // The schedule as the loop consumes it: it stops for good at the first
     // change whose frame is not the current one when its turn comes.
     int32_t latest = 0;
@@ -747,32 +752,44 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         const int32_t f = level.changes[i].frame;
         const int held = level.nchanges - i - 1;
         if (f < 1) {
-            report.add(change_line(i), format("change at frame %d is never applied, and holds back the %d "
-                                              "change(s) after it: frames start at 1",
-                                              f, held));
+            report.add(change_line(map, i), format("change at frame %d is never applied, and holds back the %d "
+                                                   "change(s) after it: frames start at 1",
+                                                   f, held));
             break;
         }
         if (f < latest) {
-            report.add(change_line(i), format("change at frame %d comes after one at frame %d: it is never "
-                                              "applied, and holds back the %d change(s) after it",
-                                              f, latest, held));
+            report.add(change_line(map, i), format("change at frame %d comes after one at frame %d: it is never "
+                                                   "applied, and holds back the %d change(s) after it",
+                                                   f, latest, held));
             break;
         }
         if (f > level.last_frame && level.last_frame >= 0) {
-            report.add(change_line(i), format("change at frame %d comes after the last frame (%d): never applied", f,
-                                              level.last_frame));
+            report.add(change_line(map, i), format("change at frame %d comes after the last frame (%d): never applied",
+                                                   f, level.last_frame));
             break;
         }
         latest = f;
     }
+}
+
+// What the play of the schedule leaves to judge: each life of each sprite
+// (from a change that shows or reinitialises it to the next), and which
+// sprites were ever shown.
+struct Played {
+    std::vector<Life> lives;
+    std::vector<bool> ever_shown;
+};
+
+Played play_frames(Level& level, const LevelMap& map, Report& report, int64_t frames) {
+    Played played;
+    std::vector<Life>& lives = played.lives;
+    played.ever_shown.assign(static_cast<size_t>(level.nsprites), false);
+    std::vector<bool>& ever_shown = played.ever_shown;
 
     Matrix camera;
     play_camera(camera);
 
-    std::vector<Life> lives;
     std::vector<int> current(static_cast<size_t>(level.nsprites), -1);  // life of each sprite
-    std::vector<bool> ever_shown(static_cast<size_t>(level.nsprites), false);
-    std::vector<int64_t> fireable_count(static_cast<size_t>(frames) + 2, 0);
 
     int cursor = 0;
     for (int64_t f = 1; f <= frames; ++f) {
@@ -810,14 +827,14 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
             if (skipped) {
                 if (c.visibility == 1 && current[static_cast<size_t>(c.sprite)] >= 0) {
                     const Life& old = lives[static_cast<size_t>(current[static_cast<size_t>(c.sprite)])];
-                    report.add(change_line(cursor),
+                    report.add(change_line(map, cursor),
                                format("change for sprite %d is skipped: the sprite passed the camera at frame %lld "
                                       "(reinitialize 1 brings it back)",
                                       c.sprite, static_cast<long long>(old.passed)));
                 }
             } else if (c.reinitialize == 1 || current[static_cast<size_t>(c.sprite)] < 0) {
                 current[static_cast<size_t>(c.sprite)] = static_cast<int>(lives.size());
-                lives.push_back(Life{c.sprite, change_line(cursor), f, 0, {}});
+                lives.push_back(Life{c.sprite, change_line(map, cursor), f, 0, {}});
             }
             if (!skipped && c.visibility == 1) {
                 lives[static_cast<size_t>(current[static_cast<size_t>(c.sprite)])].shown = true;
@@ -828,7 +845,11 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         }
     }
 
-    // Sprites the schedule never shows.
+    return played;
+}
+
+void report_unshown_sprites(const Level& level, const LevelMap& map, const std::vector<bool>& ever_shown,
+                            Report& report) {
     for (const SpriteLine& s : map.sprite_lines) {
         if (s.count < 1) continue;
         std::vector<int> unused;
@@ -841,13 +862,14 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         else
             for (int k : unused) report.add(s.line, format("sprite %d (%s) is never made visible", k, s.file.c_str()));
     }
+}
 
-    // Lives the player never gets to see.
+void report_unseen_lives(Level& level, const LevelMap& map, const std::vector<Life>& lives, Report& report) {
     for (const Life& life : lives) {
         if (!life.shown) continue;
         const Frame* frame = current_frame(level.sprites[life.sprite]);
         if (!frame || frame->nlines == 0) continue;  // said at its sprite line
-        const std::string name = sprite_name(life.sprite);
+        const std::string name = sprite_name(map, life.sprite);
         if (life.behind)
             report.add(life.start_line, format("sprite %d (%s) gets behind the camera without passing it: it stays "
                                                "in play, drawn mirrored or not at all (slow it down near the camera)",
@@ -872,8 +894,12 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
                                                "be seen to be locked",
                                                life.sprite, name.c_str()));
     }
+}
 
-    // The reachable maximum (see the top of the file).
+// The reachable maximum (see the top of the file).
+int64_t reachable_score(const Level& level, const std::vector<Life>& lives, int64_t frames) {
+    int64_t reachable = 0;
+    std::vector<int64_t> fireable_count(static_cast<size_t>(frames) + 2, 0);
     auto fireable = [](const Life& life, auto visit) {
         for (const auto& [a, b] : life.alive)
             for (int64_t t = std::max(a, life.first_lockable + 1); t <= b; ++t) visit(t);
@@ -884,8 +910,19 @@ Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
         if (life.first_lockable == 0) continue;
         int64_t best = 0;
         fireable(life, [&](int64_t t) { best = std::max(best, fireable_count[static_cast<size_t>(t)]); });
-        out.reachable += std::max<int64_t>(0, std::min<int64_t>(best, level.max_targets));
+        reachable += std::max<int64_t>(0, std::min<int64_t>(best, level.max_targets));
     }
+    return reachable;
+}
+
+Outcome play_schedule(Level& level, const LevelMap& map, Report& report) {
+    const int64_t frames = frames_to_play(level, map, report);
+    check_change_order(level, map, report);
+    const Played played = play_frames(level, map, report, frames);
+    report_unshown_sprites(level, map, played.ever_shown, report);
+    report_unseen_lives(level, map, played.lives, report);
+    Outcome out;
+    out.reachable = reachable_score(level, played.lives, frames);
     return out;
 }
 

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Projected depths a segment may have at both ends to be drawn: in front of
-// the eye and nearer than 1000.0.
-constexpr Fixed MAX_DRAW_DEPTH = 65535999;
-
-bool depth_visible(Fixed z) { return z > 0 && z <= MAX_DRAW_DEPTH; }
-
 uint32_t term(Fixed a, Fixed b) { return static_cast<uint32_t>(fixmul(a, b)); }
 
 // The play loops' camera (projection, then the move to the screen centre)

@@ -14,6 +14,11 @@ struct Frame {
     Point* points;  // 2 * nlines; segment i runs from points[2i] to points[2i+1]
 };
 
+// Projected depths a segment may have at both ends to be drawn: in front of
+// the eye and nearer than 1000.0. The level checker judges by the same rule.
+constexpr Fixed MAX_DRAW_DEPTH = 65535999;
+inline bool depth_visible(Fixed z) { return z > 0 && z <= MAX_DRAW_DEPTH; }
+
 constexpr Fixed EMPTY_BOX_MIN = 2147483646;
 constexpr Fixed EMPTY_BOX_MAX = -2147483646;
 
