@@ -16,11 +16,20 @@
 # (bullseye has none), its loader functions rebound to their old versions
 # by scripts/port/rebind_dl.py so that it loads on glibc 2.31.
 #
-#   scripts/make-port.sh [OUTPUT.zip]      (default: volley.zip here)
+#   scripts/make-port.sh [--document] [OUTPUT.zip]   (default: volley.zip here)
+# --document also writes what it measured (the zip's size, what the binaries
+# need, its own time and which sysroots it had to make) into docs/building.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+DOCUMENT=""
+if [ "${1:-}" = --document ]; then
+    DOCUMENT=docs/building.md
+    shift
+fi
 OUT=$(realpath -m "${1:-volley.zip}")
+STARTED=$SECONDS
+MADE=()
 JOBS=${JOBS:-$(nproc)}
 # As in scripts/test-arm.sh: ccache's rewritten search list breaks the sysroot.
 unset CCACHE_BASEDIR CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
@@ -60,6 +69,7 @@ for ARCH in aarch64 armhf; do
     armhf) DEB=armhf TRIPLET=arm-linux-gnueabihf ;;
     esac
     for s in bullseye-$DEB device-bullseye-$DEB device-bookworm-$DEB; do
+        [ -f "build-sysroot/$s/.volley-sysroot" ] || MADE+=("$s")
         bash scripts/make-sysroot.sh "$s"
     done
     SYSROOT=build-sysroot/bullseye-$DEB
@@ -144,4 +154,29 @@ convert "$SHOTS/shot-600.bmp" -filter point -resize 200% "$STAGE/screenshot.png"
 
 rm -f "$OUT"
 (cd "$STAGE" && TZ=UTC zip -q -r -9 -X "$OUT" Volley.sh port.json README.md gameinfo.xml screenshot.png volley)
-echo "make-port: $(realpath --relative-to="$ROOT" "$OUT" 2>/dev/null || echo "$OUT"), $(stat -c %s "$OUT") bytes"
+SIZE=$(stat -c %s "$OUT")
+echo "make-port: $(realpath --relative-to="$ROOT" "$OUT" 2>/dev/null || echo "$OUT"), $SIZE bytes"
+if [ -n "$DOCUMENT" ]; then
+    BLOCK=$STAGE/figures.md
+    {
+        echo "<!-- port-figures begin: written by scripts/make-port.sh --document -->"
+        echo "- \`volley.zip\`: $SIZE bytes; \`libs.aarch64/\` $(du -sb "$STAGE/volley/libs.aarch64" | cut -f1) bytes" \
+            "and \`libs.armhf/\` $(du -sb "$STAGE/volley/libs.armhf" | cut -f1) bytes unpacked"
+        sed -n '/<!-- needs -->/,/<!-- needs end -->/p' "$STAGE/README.md" | grep '^- '
+        echo "- this run of \`make port\` took $((SECONDS - STARTED)) s with JOBS=$JOBS, making" \
+            "$([ ${#MADE[@]} -eq 0 ] && echo "no sysroot" || echo "the sysroots ${MADE[*]}")" \
+            "and $([ -f "$ROOT/build-port/.built-before" ] && echo "with" || echo "without") earlier builds in build-port/"
+        echo "<!-- port-figures end -->"
+    } >"$BLOCK"
+    python3 - "$DOCUMENT" "$BLOCK" <<'PY'
+import re, sys
+doc, block = sys.argv[1], open(sys.argv[2]).read()
+text = open(doc).read()
+pattern = re.compile(r"<!-- port-figures begin.*?<!-- port-figures end -->\n", re.S)
+if not pattern.search(text):
+    sys.exit(f"make-port: no port-figures markers in {doc}")
+open(doc, "w").write(pattern.sub(lambda _: block, text))
+PY
+    echo "make-port: figures written into $DOCUMENT"
+fi
+touch "$ROOT/build-port/.built-before"
