@@ -267,5 +267,5 @@ echo "## Start-up (volley -m data/, sound on, from exec to the end of the first 
 echo
 echo "| build | instructions (callgrind) |"
 echo "|---|---|"
-echo "| $BUILD | $(bash scripts/waits.sh x86-startup "$BUILD/volley") |"
+echo "| $BUILD | $(bash scripts/waits.sh x86-startup "$BUILD/volley" | awk '{ print $1 }') |"
 fi

@@ -14,7 +14,7 @@
 #                                 at once); a whole run with BEFORE
 #                                 also writes it into docs/performance.md
 #                                 (between its "waits" markers)
-#   scripts/waits.sh x86-startup VOLLEY | arm-startup VOLLEY | verify VOLLEY | heap VOLLEY
+#   scripts/waits.sh x86-startup VOLLEY | arm-startup VOLLEY | verify VOLLEY | heap VOLLEY  [TREE]
 #                                 one figure of one binary (arm-startup: a
 #                                 binary of an armel build, whose CMakeCache
 #                                 names the sysroot and qemu)
@@ -22,9 +22,10 @@
 # Start-up is counted from the first instruction after exec (the dynamic
 # loader's) to the end of the first frame of the main menu, the first picture
 # with the menu on it: callgrind dumps its counts before every menu frame and
-# the first two dumps are summed; the plugin stops the program at the start
-# of the second menu frame. Both run "volley -m data/" on SDL's dummy drivers,
-# sound on (data/sounds/).
+# the first two dumps are summed (and of the first, the inclusive cost of
+# opening the sound and of loading the alphabet is given); the plugin stops
+# the program at the start of the second menu frame. Both run
+# "volley -m data/" on SDL's dummy drivers, sound on (data/sounds/).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -34,7 +35,8 @@ trap 'rm -rf "$WORK"' EXIT
 # Each figure: FIGURE VOLLEY [TREE], the program run from TREE (default the
 # working tree) on TREE's data/: a revision's program with its own data.
 x86_startup() {
-    local volley dir pid tree=${2:-$ROOT}
+    local volley dir pid tree
+    tree=$(realpath "${2:-$ROOT}")
     volley=$(realpath "$1")
     dir=$(mktemp -d -p "$WORK")
     (cd "$dir" && exec valgrind --tool=callgrind --dump-before='menu_run_frame*' --callgrind-out-file="$dir/cg" \
@@ -48,11 +50,25 @@ x86_startup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     [ -s "$dir/cg.2" ] || { echo "waits: no second menu frame under callgrind" >&2; return 1; }
-    awk '/^totals:/ { t += $2 } END { print t }' "$dir/cg.1" "$dir/cg.2"
+    # The whole, then (inclusive, before the first frame) opening the sound
+    # and loading the alphabet.
+    awk '/^totals:/ { t += $2 } END { printf "%d ", t }' "$dir/cg.1" "$dir/cg.2"
+    callgrind_annotate --inclusive=yes --threshold=100 "$dir/cg.1" 2>/dev/null | awk '
+        /player\/sound\.cpp:sound_open\(/ && !s { gsub(",", "", $1); s = $1 }
+        /console\/text\.cpp:load_alphabet\(/ && !a { gsub(",", "", $1); a = $1 }
+        END { printf "%d %d\n", s, a }'
+}
+
+# Bytes of the sound files, as they are and compressed (gzip -9: what a
+# browser downloads).
+sound_bytes() {
+    local tree=${1:-$ROOT}
+    echo "$(cat "$tree"/data/sounds/*.wav | wc -c) $(cat "$tree"/data/sounds/*.wav | gzip -9 | wc -c)"
 }
 
 arm_startup() {
-    local volley build sysroot qemu offset dir tree=${2:-$ROOT}
+    local volley build sysroot qemu offset dir tree
+    tree=$(realpath "${2:-$ROOT}")
     volley=$(realpath "$1")
     build=$(dirname "$volley")
     sysroot=$(grep -m1 '^VOLLEY_SYSROOT:' "$build/CMakeCache.txt" | cut -d= -f2)
@@ -75,7 +91,8 @@ arm_startup() {
 # includes its own start-up, about 25 million instructions. Every run must
 # verify.
 verify() {
-    local volley dir jobs i tree=${2:-$ROOT}
+    local volley dir jobs i tree
+    tree=$(realpath "${2:-$ROOT}")
     volley=$(realpath "$1")
     dir=$(mktemp -d -p "$WORK")
     jobs=${VERIFY_JOBS:-1}
@@ -99,9 +116,11 @@ EOF
 }
 
 # The peak of the heap (bytes, overhead included) of the game left in its
-# main menu for 3 seconds of valgrind's time.
+# main menu for 20 seconds under valgrind: well short of the 30 idle seconds
+# after which the menu starts its demo and loads a level.
 heap() {
-    local volley dir tree=${2:-$ROOT}
+    local volley dir tree
+    tree=$(realpath "${2:-$ROOT}")
     volley=$(realpath "$1")
     dir=$(mktemp -d -p "$WORK")
     (cd "$tree" && timeout -s INT 20 valgrind --tool=massif --massif-out-file="$dir/massif" "$volley" -m data/ \
@@ -139,7 +158,7 @@ build() {
 figures() {
     local dir=$1 tree=$2
     echo "$(x86_startup "$dir/x86/volley" "$tree") $(arm_startup "$dir/armel/volley" "$tree")" \
-        "$(verify "$dir/x86/volley" "$tree") $(heap "$dir/x86/volley" "$tree")"
+        "$(verify "$dir/x86/volley" "$tree") $(heap "$dir/x86/volley" "$tree") $(sound_bytes "$tree")"
 }
 
 mkdir -p "$ROOT/build-waits"
@@ -167,11 +186,15 @@ before = [int(v) for v in sys.argv[2].split()] if sys.argv[2] else None
 rev = sys.argv[3]
 rows = [
     ('start-up, x86 instructions from exec to the first menu frame (callgrind)', 0),
-    ('start-up, armel instructions from exec to the first menu frame (qemu-user plugin)', 1),
-    ('volley -v data/par/*.replay: x86 instructions in all', 2),
-    ('volley -v: par frames verified', 3),
-    ('volley -v: x86 instructions a verified frame', 4),
-    ('heap peak of volley -m data/ at rest (massif, bytes)', 5),
+    ('of it opening the sound (`sound_open`)', 1),
+    ('of it loading the alphabet (`load_alphabet`)', 2),
+    ('start-up, armel instructions from exec to the first menu frame (qemu-user plugin)', 3),
+    ('volley -v data/par/*.replay: x86 instructions in all', 4),
+    ('volley -v: par frames verified', 5),
+    ('volley -v: x86 instructions a verified frame', 6),
+    ('heap peak of volley -m data/ at rest (massif, bytes)', 7),
+    ('the sound files (data/sounds/*.wav), bytes', 8),
+    ('the sound files compressed (gzip -9), bytes', 9),
 ]
 if before:
     print('| | before (%s) | now |' % rev)
