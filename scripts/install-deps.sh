@@ -9,7 +9,9 @@
 #         (tests/web, pinned by its lock file)
 # Usage: scripts/install-deps.sh play|test
 set -e
-PLAY="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev"
+# libx11-dev: with Xlib's header SDL's own names its X11 driver, and the
+# game then ends at once, with its one line, when the X server goes away.
+PLAY="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev libx11-dev"
 TEST="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-apps
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
