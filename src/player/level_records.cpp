@@ -36,14 +36,20 @@ struct Campaign {
 };
 Campaign campaign{"", -1, 0, 0, 0};
 
+// Saves now; a failure is tried again as the game ends. (Hooked at the first
+// failure, after the display's own exit handlers, so it runs before them.)
+void save() {
+    static bool hooked = false;
+    if (best_scores_save(scores) || hooked) return;
+    std::atexit(save_at_exit);
+    hooked = true;
+}
+
 }  // namespace
 
 void records_open() {
-    static bool hooked = false;
     best_scores_load(scores);
     settings_start(scores.settings, scores_path(scores).c_str());
-    if (!hooked) std::atexit(save_at_exit);
-    hooked = true;
 }
 
 void records_level(const char* path) {
@@ -96,7 +102,7 @@ bool records_result(int score, int required) {
         new_best = best_scores_record(scores, current, score, score >= required);
         // Saved before anything else can happen: a window closed or a signal
         // during the result screen loses nothing.
-        best_scores_save(scores);
+        save();
     }
     hud_result_begin(score, required, before, new_best);
     if (campaign.index >= 0 && score >= required) {
@@ -106,7 +112,7 @@ bool records_result(int score, int required) {
             // Only a play through every level from the first is a campaign's total.
             if (campaign.won == campaign.count) {
                 best_scores_record_campaign(scores, campaign.list, campaign.total);
-                best_scores_save(scores);
+                save();
             }
             hud_result_campaign(campaign.total, campaign_best(scores, campaign.list));
         }
@@ -123,11 +129,11 @@ bool records_muted() { return best_scores_muted(scores); }
 bool records_toggle_mute() {
     const bool muted = !best_scores_muted(scores);
     best_scores_set_muted(scores, muted);
-    best_scores_save(scores);
+    save();
     return muted;
 }
 
 void records_keep_settings(const std::vector<SettingLine>& lines) {
     best_scores_set_settings(scores, lines);
-    best_scores_save(scores);
+    save();
 }
