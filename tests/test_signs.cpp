@@ -3,6 +3,7 @@
 // name and first comment line, wrapped and faded), the crosshair's marker on
 // the screen's edge, the muted sign, the result screen's lines and the pause
 // screen's keys, drawn on surfaces in memory.
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "console/fixed.h"
 #include "console/level.h"
 #include "console/text.h"
 #include "player/hud.h"
@@ -329,4 +331,26 @@ TEST(PauseHint, NamesTheKeysOfTheInputInUse) {
     input_reset();
     pause_release();
     SDL_FreeSurface(s);
+}
+
+// Watching a run loads the shipped font for its words: quietly, leaving the
+// pseudo-random numbers the run may draw as they were, and only once.
+TEST(VectorText, TheFontIsLoadedForAWatchedRunWithoutATrace) {
+    free_alphabet();
+    TempDir empty;
+    setenv("VOLLEY_DATA_DIR", empty.path.c_str(), 1);
+    EXPECT_FALSE(vector_text_load_font()) << "no font there: nothing loaded, nothing said";
+    EXPECT_EQ(current_frame(alphabet[0]), nullptr);
+    setenv("VOLLEY_DATA_DIR", VOLLEY_SOURCE_DIR "/data/", 1);
+    seed_random(12345);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(vector_text_load_font());
+    EXPECT_FALSE(vector_text_load_font()) << "already there";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(random_state_now(), 12345u);
+    EXPECT_NE(current_frame(alphabet[character_pos('z')]), nullptr);
+    free_alphabet();
+    unsetenv("VOLLEY_DATA_DIR");
 }

@@ -10,12 +10,14 @@
 #include "console/fixed.h"
 #include "console/level.h"
 #include "console/main.h"
+#include "console/text.h"
 #include "desktop/data_paths.h"
 #include "level_records.h"
 #include "level_signs.h"
 #include "pause_screen.h"
 #include "replay.h"
 #include "sound.h"
+#include "vector_text.h"
 
 namespace {
 
@@ -155,6 +157,8 @@ int watch_replay(int argc, char** argv) {
     SDL_Surface* screen = make_sdl_surface(320, 240);
     const std::string prefix = directory_of(found);
     sound_open(sounds_dir(prefix.empty() ? nullptr : prefix.c_str()).c_str());
+    // REPLAY and the level's introduction in the font's glyphs.
+    const bool font = vector_text_load_font();
     // The display shows the level's best as it stands now.
     records_level(found.c_str());
     records_attempt();
@@ -175,6 +179,7 @@ int watch_replay(int argc, char** argv) {
     replay_stop();
     sound_close();
     free_level(level);
+    if (font) free_alphabet();
     pause_release();
     SDL_FreeSurface(screen);
     return result;

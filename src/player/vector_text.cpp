@@ -4,10 +4,15 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include <SDL_gfxPrimitives.h>
 
+#include "console/fixed.h"
 #include "console/text.h"
+#include "desktop/data_file.h"
+#include "desktop/data_paths.h"
 #include "hud.h"
 
 namespace {
@@ -97,6 +102,24 @@ void vector_text(SDL_Surface* screen, int x, int y, int size, const char* text, 
 
 void vector_text_centred(SDL_Surface* screen, int cx, int y, int size, const char* text, Uint8 r, Uint8 g, Uint8 b) {
     vector_text(screen, cx - vector_text_width(size, text) / 2, y, size, text, r, g, b);
+}
+
+bool vector_text_load_font() {
+    if (current_frame(alphabet[0]) != nullptr) return false;
+    const std::string dir = default_data_dir();
+    // A glyph file missing would be told on standard output by the reader.
+    for (const char* c = "abcdefghijklmnopqrstuvwxyz0123456789"; *c != '\0'; ++c) {
+        const int fd = open_data_file_descriptor((dir + *c).c_str());
+        if (fd < 0) return false;
+        close(fd);
+    }
+    // Glyphs are made with the game's pseudo-random numbers; the run being
+    // watched must not see them drawn.
+    const uint32_t state = random_state_now();
+    const bool loaded = load_alphabet(dir.c_str()) == 0;
+    seed_random(state);
+    if (!loaded) free_alphabet();
+    return loaded;
 }
 
 int vector_text_wrap(const char* text, int size, int width, char* lines, int line_size, int max_lines) {

@@ -31,6 +31,13 @@ inline void vector_text_centred(SDL_Surface* screen, int cx, int y, int size, co
     vector_text_centred(screen, cx, y, size, text, c.r, c.g, c.b);
 }
 
+// For a mode that loads no font (watching a run): the shipped font is loaded
+// now, outside any frame, when it is whole and no font is loaded yet, with
+// nothing said on any output and the pseudo-random state left as it was.
+// True when it was loaded here (the caller then gives it back with
+// free_alphabet).
+bool vector_text_load_font();
+
 // Breaks text at spaces into at most max_lines lines of at most width
 // pixels each (a word longer than a line is cut), written into lines, each
 // of line_size bytes. Returns the number of lines; text that does not fit
