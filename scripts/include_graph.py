@@ -25,7 +25,7 @@ ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), '..'))
 # cross-folder include in src/console belongs here, and in the guide, or
 # behind one of these.
 SEAMS = {
-    'sound': ['player/sound.h'],
+    'sound': ['player/sound.h', 'player/music.h'],
     'display': ['player/hud.h', 'player/pause_screen.h', 'player/front_end.h', 'desktop/presentation.h', 'desktop/window_fit.h'],
     'records': ['player/level_records.h', 'player/replay.h', 'player/replay_modes.h'],
     'settings': ['player/settings.h'],

@@ -16,6 +16,7 @@
 #include "desktop/window_fit.h"
 #include "player/best_scores.h"
 #include "player/level_records.h"
+#include "player/music.h"
 #include "player/settings.h"
 #include "player/sound.h"
 #include "support.h"
@@ -155,6 +156,7 @@ TEST(SettingsLines, DefaultsAreTheReadmesTable) {
     EXPECT_EQ(s.scale, 0);
     EXPECT_FALSE(s.fullscreen);
     EXPECT_EQ(s.volume, 10);
+    EXPECT_EQ(s.music, 7);
     const std::pair<SDLKey, Action> table[] = {
         {SDLK_UP, Action::UP},      {SDLK_LEFT, Action::LEFT},     {SDLK_a, Action::FIRE},
         {SDLK_SPACE, Action::FIRE}, {SDLK_z, Action::FAST},        {SDLK_RSHIFT, Action::FAST},
@@ -167,6 +169,27 @@ TEST(SettingsLines, DefaultsAreTheReadmesTable) {
 }
 
 // Every key the desktop's SDL names is found by that name, and named so.
+TEST(SettingsLines, TheMusicsVolumeBesideTheEffects) {
+    const struct {
+        const char* line;
+        bool used;
+        int music;
+    } cases[] = {{"music 0", true, 0},   {"music 10", true, 10}, {"music 3", true, 3},    {"music 11", false, 7},
+                 {"music -1", false, 7}, {"music", false, 7},    {"music loud", false, 7}};
+    for (const auto& c : cases) {
+        Settings s;
+        settings_defaults(s);
+        std::string why;
+        EXPECT_EQ(settings_apply_line(s, c.line, why), c.used) << c.line;
+        EXPECT_EQ(s.music, c.music) << c.line;
+        EXPECT_EQ(s.volume, 10) << c.line << ": the effects' volume is its own";
+        if (c.used) continue;
+        EXPECT_EQ(why, "the music's volume is a whole number from 0 (off) to 10") << c.line;
+    }
+    const std::string line = "music 4";
+    EXPECT_TRUE(is_settings_line(line.data(), line.data() + line.size())) << "kept in the scores file";
+}
+
 TEST(SettingsLines, KeyNamesAreSdls) {
     int named = 0;
     for (int k = SDLK_FIRST + 1; k < SDLK_LAST; ++k) {
@@ -266,6 +289,15 @@ TEST_F(KeyLayer, ReboundKeysReachTheGameAsTheConsolesOwn) {
     EXPECT_EQ(seen(SDLK_b), SDLK_UNKNOWN) << "a key bound to nothing is nothing the game knows";
 }
 
+TEST_F(KeyLayer, TheMusicsVolumeIsReadAndKept) {
+    open_with("volley scores 1.1\nmusic 2\n");
+    EXPECT_EQ(music_volume(), 2);
+    settings_keep_music(0);
+    EXPECT_EQ(music_volume(), 0);
+    EXPECT_EQ(read_file(home.path / "scores"), "volley scores 1.1\nmuted 0\nmusic 0\n");
+    settings_keep_music(7);
+}
+
 TEST_F(KeyLayer, VolumeKeysStepFromZeroToTenAndAreKept) {
     open_with("volley scores 1.1\nvolume 2\nkey louder up\n");
     EXPECT_EQ(sound_volume(), 2);
@@ -279,6 +311,7 @@ TEST_F(KeyLayer, VolumeKeysStepFromZeroToTenAndAreKept) {
     EXPECT_EQ(sound_volume(), 10) << "never above 10";
     EXPECT_EQ(seen(SDLK_EQUALS), SDLK_LAST);
     EXPECT_EQ(read_file(home.path / "scores"), "volley scores 1.1\nmuted 0\nvolume 10\nkey louder up\n");
+    EXPECT_EQ(music_volume(), 7) << "the volume keys leave the music as it was";
     const bool was_muted = sound_muted();
     sound_set_muted(true);
     seen(SDLK_MINUS);

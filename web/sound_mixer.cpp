@@ -8,7 +8,9 @@
 // - Mix_QuickLoad_RAW leaves its samples where Web Audio wants an AudioBuffer,
 //   so such a chunk never plays; the buffer is made here;
 // - Mix_QuerySpec only throws, Mix_GroupAvailable is missing;
-// - the audio context must be resumed after the player's first gesture.
+// - the audio context must be resumed after the player's first gesture;
+// - there is no music hook: the game's synthesiser runs as the callback of
+//   SDL's own audio device instead, which plays through the same context.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +33,17 @@ WebChunk* record(Mix_Chunk* chunk) { return reinterpret_cast<WebChunk*>(chunk); 
 
 int mixer_frequency = 0;
 int mixer_channels = 0;
+
+void (*music_hook)(void*, Uint8*, int) = nullptr;
+void* music_hook_arg = nullptr;
+bool music_device = false;
+
+void SDLCALL music_callback(void*, Uint8* stream, int len) {
+    if (music_hook != nullptr)
+        music_hook(music_hook_arg, stream, len);
+    else
+        std::memset(stream, 0, static_cast<size_t>(len));
+}
 
 // clang-format off
 EM_JS(int, web_mix_channels, (), { return SDL.channels ? SDL.channels.length : 0; });
@@ -140,6 +153,8 @@ extern "C" {
 int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
 int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
     const int result = __real_Mix_OpenAudio(frequency, format, channels, chunksize);
+    // Mix_CloseAudio closed SDL's device too: it is SDL_CloseAudio here.
+    music_device = false;
     if (result == 0) {
         mixer_frequency = frequency;
         mixer_channels = channels;
@@ -220,6 +235,22 @@ void Mix_SetPostMix(void (*mix)(void*, Uint8*, int), void* arg) {
     if (mix == nullptr) return;
     mix(arg, nullptr, 0);
     mix(arg, nullptr, 0);
+}
+
+void Mix_HookMusic(void (*mix_func)(void*, Uint8*, int), void* arg) {
+    music_hook = mix_func;
+    music_hook_arg = arg;
+    if (mix_func == nullptr || music_device || mixer_channels < 1) return;
+    SDL_AudioSpec want{};
+    want.freq = mixer_frequency;
+    want.format = AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(mixer_channels);
+    want.samples = 2048;
+    want.callback = music_callback;
+    if (SDL_OpenAudio(&want, nullptr) == 0) {
+        music_device = true;
+        SDL_PauseAudio(0);
+    }
 }
 
 // The game asks only for the default group, which is every channel.

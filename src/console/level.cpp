@@ -13,6 +13,7 @@
 #include "menu.h"
 #include "player/hud.h"
 #include "player/level_records.h"
+#include "player/music.h"
 #include "player/replay.h"
 #include "player/sound.h"
 #include "sprites.h"
@@ -390,6 +391,7 @@ int run_level_menu(SDL_Surface* screen, Level& level, const char* prefix, int ha
         reset_level(level);
         records_attempt();
         replay_attempt(level);
+        music_play_level();
         const int score = run_level(screen, level);
         if (window_close_requested()) return -1;
         std::printf("Score %i / %i\n", score, level.score);
@@ -425,6 +427,7 @@ void run_level_list(SDL_Surface* screen, LevelNames& names, int count, const cha
         }
         records_level(path, level);
         records_list_level(i, count);
+        music_choose_level(path);
         const int r = run_level_menu(screen, level, prefix, i < count - 1 ? 1 : 0);
         free_level(level);
         if (r != 0) return;

@@ -17,6 +17,7 @@
 #include "level.h"
 #include "menu.h"
 #include "player/level_records.h"
+#include "player/music.h"
 #include "player/pause_screen.h"
 #include "player/replay.h"
 #include "player/replay_modes.h"
@@ -185,6 +186,8 @@ int level_mode(int argc, char** argv) {
             records_level(argv[2], level);
             records_attempt();
             replay_attempt(level);
+            music_choose_level(argv[2]);
+            music_play_level();
             const int score = run_level(screen, level);
             bool new_best = false;
             if (!window_close_requested()) new_best = records_result(score, level.score);
@@ -249,6 +252,7 @@ int list_mode(int argc, char** argv) {
         true, prefix.c_str(),
         [&](SDL_Surface* screen) {
             records_campaign(list.c_str());
+            music_choose_campaign(list.c_str());
             run_level_list(screen, table, count, prefix.c_str());
         },
         free_alphabet);

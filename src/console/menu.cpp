@@ -13,6 +13,7 @@
 #include "level.h"
 #include "player/front_end.h"
 #include "player/level_records.h"
+#include "player/music.h"
 #include "player/replay.h"
 #include "player/sound.h"
 #include "text.h"
@@ -220,6 +221,7 @@ int menu_run_frame(SDL_Surface* screen, MenuRun& run, FPSmanager* pace) {
 int show_menu(SDL_Surface* screen, Sprite* sprites, int nsprites, int nitems) {
     if (nitems <= 0) return -1;
     MenuRun run;
+    music_menu();
     menu_run_start(run, sprites, nsprites, nitems);
     FPSmanager pace;
     SDL_initFramerate(&pace);
@@ -301,6 +303,7 @@ int campaign_menu(SDL_Surface* screen, const char* prefix) {
     int32_t count = 0;
     read_level_list(path, table, count);
     records_campaign(path);
+    music_choose_campaign(path);
     run_level_list(screen, table, std::clamp(count, 0, MAX_LEVELS), prefix);
     return 0;
 }
@@ -322,6 +325,8 @@ int level_menu(SDL_Surface* screen, const char* prefix) {
     replay_load_end(path, read);
     if (read) {
         records_level(path, level);
+        music_choose_campaign(nullptr);
+        music_choose_level(path);
         run_level_menu(screen, level, prefix, 0);
     }
     free_level(level);

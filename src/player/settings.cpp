@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "level_records.h"
+#include "music.h"
 #include "sound.h"
 #include "text_fields.h"
 
@@ -220,8 +221,8 @@ bool is_settings_line(const char* start, const char* end) {
     const char* p = start;
     while (p < end && !blank(*p)) ++p;
     const std::string keyword(start, static_cast<std::size_t>(p - start));
-    return keyword == "scale" || keyword == "fullscreen" || keyword == "volume" || keyword == "key" ||
-           keyword == "unbind";
+    return keyword == "scale" || keyword == "fullscreen" || keyword == "volume" || keyword == "music" ||
+           keyword == "key" || keyword == "unbind";
 }
 
 bool settings_apply_line(Settings& s, const std::string& line, std::string& why) {
@@ -244,6 +245,11 @@ bool settings_apply_line(Settings& s, const std::string& line, std::string& why)
     if (keyword == "volume") {
         if (parse_int(rest, 0, VOLUME_MAX, s.volume)) return true;
         why = "the volume is a whole number from 0 to " + std::to_string(VOLUME_MAX);
+        return false;
+    }
+    if (keyword == "music") {
+        if (parse_int(rest, 0, VOLUME_MAX, s.music)) return true;
+        why = "the music's volume is a whole number from 0 (off) to " + std::to_string(VOLUME_MAX);
         return false;
     }
     Action action = Action::NONE;
@@ -330,6 +336,7 @@ void settings_start(const std::vector<SettingLine>& lines, const char* origin) {
     current_lines = lines;
     settings_read(current, current_lines, origin);
     sound_set_volume(current.volume);
+    music_set_volume(current.music);
 }
 
 void settings_keep_fullscreen(bool fullscreen) {
@@ -367,4 +374,11 @@ Action settings_keep_key(Action action, SDLKey key) {
     current_lines.push_back(SettingLine{0, bind_line});
     records_keep_settings(current_lines);
     return before;
+}
+
+void settings_keep_music(int music) {
+    current.music = std::clamp(music, 0, VOLUME_MAX);
+    music_set_volume(current.music);
+    settings_set_value(current_lines, "music", current.music);
+    records_keep_settings(current_lines);
 }

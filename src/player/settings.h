@@ -4,7 +4,8 @@
 //
 //     scale 3             the window 3 times 320 x 240 (0: fit the screen)
 //     fullscreen 1
-//     volume 7            0 to 10
+//     volume 7            0 to 10: the sound effects
+//     music 7             0 (off) to 10; without the line, 7
 //     key fire k          k fires too (it no longer does what it did)
 //     unbind fire a       a no longer fires
 //
@@ -46,6 +47,7 @@ enum class Action : uint8_t {
 };
 
 constexpr int VOLUME_MAX = 10;
+constexpr int MUSIC_DEFAULT = 7;
 constexpr int SCALE_MAX = 16;
 constexpr int MAX_BINDINGS = 96;
 
@@ -58,6 +60,7 @@ struct Settings {
     int scale = 0;  // 0: not chosen
     bool fullscreen = false;
     int volume = VOLUME_MAX;
+    int music = MUSIC_DEFAULT;
     KeyBinding keys[MAX_BINDINGS] = {};
     int nkeys = 0;
 };
@@ -114,3 +117,6 @@ void settings_keep_scale(int scale);
 // "unbind ACTION" and "key ACTION KEY". Returns what the key did before
 // (NONE when nothing, or the action itself).
 Action settings_keep_key(Action action, SDLKey key);
+// The music's volume (0 to 10, 0 off), for the options screen: heard at
+// once and kept.
+void settings_keep_music(int music);

@@ -23,6 +23,7 @@
 #include <SDL_mixer.h>
 
 #include "desktop/data_file.h"
+#include "music.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ enum Effect { LOCK, VOLLEY, EXPLOSION, MISSED, MENU_TURN, MENU_SELECT, WON, FAIL
 const char* const FILE_NAMES[EFFECTS] = {"lock",      "volley",      "explosion", "missed",
                                          "menu_turn", "menu_select", "won",       "failed"};
 
-// Lock tones: a major scale over one octave, spread over the lock limit.
+// Lock tones: a scale over one octave, spread over the lock limit.
 constexpr int LOCK_STEPS = 8;
-constexpr int LOCK_SEMITONES[LOCK_STEPS] = {0, 2, 4, 5, 7, 9, 11, 12};
 // Volley bursts for 1, 2, ... and VOLLEY_STEPS or more targets: each lower
 // and louder than the one before.
 constexpr int VOLLEY_STEPS = 6;
@@ -53,10 +53,14 @@ constexpr int VOLLEY_QUIETEST = MIX_MAX_VOLUME / 2;
 constexpr int EXPLOSION_VOICES = 4;
 constexpr double EXPLOSION_RATIOS[EXPLOSION_VOICES] = {1.0, 0.84, 1.19, 0.71};
 
-// A chunk made here from a loaded one, with the samples it plays.
+// A chunk made here from a loaded one, with the samples it plays. The
+// samples of the sounds kept on the beat are preceded by pad frames of
+// silence: a sound starts on the grid by starting that much earlier in them.
 struct Pitched {
     Mix_Chunk* chunk = nullptr;
     std::vector<Sint16> samples;
+    size_t pad = 0;     // frames of silence before the sound
+    size_t frames = 0;  // of the sound
 };
 
 struct Sound {
@@ -64,13 +68,27 @@ struct Sound {
     bool muted = false;
     int volume = 10;   // of 10
     int channels = 0;  // of the device
+    int frequency = 0;
     bool sixteen_bit = false;
     Mix_Chunk* effects[EFFECTS] = {};
     Pitched lock[LOCK_STEPS];
     Pitched volley[VOLLEY_STEPS];
     Pitched explosion[EXPLOSION_VOICES];
+    // The chunk each channel plays a sound on the beat from: the pitched
+    // samples from where the grid puts them.
+    Mix_Chunk on_beat[MIXER_CHANNELS] = {};
+    int key = 0;  // of the lock tones, semitones above C
+    bool minor = false;
 };
 Sound sound;
+
+// The lock tones' scales over one octave, from the key's root.
+constexpr int MAJOR[LOCK_STEPS] = {0, 2, 4, 5, 7, 9, 11, 12};
+constexpr int MINOR[LOCK_STEPS] = {0, 2, 3, 5, 7, 8, 10, 12};
+// The lock file's tone is a C: a key's root is taken within half an octave
+// of it, so that no key moves the tones far from what the file sounds.
+int root_offset(int key) { return key > 6 ? key - 12 : key; }
+constexpr int LOWEST_OFFSET = -5;
 
 void play(Mix_Chunk* chunk, int volume = MIX_MAX_VOLUME) {
     if (!sound.open || sound.muted || chunk == nullptr) return;
@@ -80,10 +98,6 @@ void play(Mix_Chunk* chunk, int volume = MIX_MAX_VOLUME) {
     if (channel < 0) return;
     Mix_Volume(channel, volume * sound.volume / 10);
     Mix_PlayChannel(channel, chunk, 0);
-}
-
-Mix_Chunk* chosen(const Pitched& pitched, Effect fallback) {
-    return pitched.chunk != nullptr ? pitched.chunk : sound.effects[fallback];
 }
 
 Sint16 sample_at(const Uint8* bytes, size_t index) {
@@ -113,21 +127,39 @@ void interpolate(const Uint8* in, size_t frames_in, Sint16* out, size_t frames_o
 // The effect played ratio times as fast: higher by the ratio and as much
 // shorter. Left empty when the effect is missing or the device's samples
 // are not 16-bit mono or stereo (the plain effect plays instead).
-void make_pitched(Pitched& out, Effect effect, double ratio) {
+// pad frames of silence go first; capacity_ratio, the lowest ratio the
+// samples will be made for again, sizes them once for all.
+void make_pitched(Pitched& out, Effect effect, double ratio, size_t pad = 0, double capacity_ratio = 0) {
     const Mix_Chunk* base = sound.effects[effect];
     if (base == nullptr || !sound.sixteen_bit || sound.channels < 1 || sound.channels > 2) return;
     const size_t channels = static_cast<size_t>(sound.channels);
     const size_t frames_in = base->alen / (sizeof(Sint16) * channels);
     if (frames_in < 2) return;
+    const auto frames_at = [&](double r) {
+        return static_cast<size_t>(((frames_in - 1) << 16) / static_cast<uint64_t>(std::lround(r * 65536.0))) + 1;
+    };
     const uint64_t step = static_cast<uint64_t>(std::lround(ratio * 65536.0));
-    const size_t frames_out = static_cast<size_t>(((frames_in - 1) << 16) / step) + 1;
-    out.samples.resize(frames_out * channels);
+    const size_t frames_out = frames_at(ratio);
+    if (out.samples.empty())
+        out.samples.assign((pad + std::max(frames_out, capacity_ratio > 0 ? frames_at(capacity_ratio) : 0)) * channels,
+                           0);
+    if ((pad + frames_out) * channels > out.samples.size()) return;
+    out.pad = pad;
+    out.frames = frames_out;
+    Sint16* const into = out.samples.data() + pad * channels;
     if (channels == 1)
-        interpolate<1>(base->abuf, frames_in, out.samples.data(), frames_out, step);
+        interpolate<1>(base->abuf, frames_in, into, frames_out, step);
     else
-        interpolate<2>(base->abuf, frames_in, out.samples.data(), frames_out, step);
-    out.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out.samples.data()),
-                                  static_cast<Uint32>(out.samples.size() * sizeof(Sint16)));
+        interpolate<2>(base->abuf, frames_in, into, frames_out, step);
+#ifdef __EMSCRIPTEN__
+    // The browser's mixer copied the samples when the chunk was made.
+    if (out.chunk != nullptr) Mix_FreeChunk(out.chunk);
+    out.chunk = nullptr;
+#endif
+    if (out.chunk == nullptr)
+        out.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(into), static_cast<Uint32>(frames_out * channels * 2));
+    else
+        out.chunk->alen = static_cast<Uint32>(frames_out * channels * sizeof(Sint16));
     if (out.chunk == nullptr) out.samples.clear();
 }
 
@@ -143,6 +175,70 @@ void await_first_mixes() {
     Mix_SetPostMix(count_mix, nullptr);
     for (int waited = 0; mixes.load() < 2 && waited < 200; ++waited) SDL_Delay(1);
     Mix_SetPostMix(nullptr, nullptr);
+}
+
+// The lock tones of the key's scale.
+void make_lock_tones(int key, bool minor) {
+    sound.key = key;
+    sound.minor = minor;
+    const int* scale = minor ? MINOR : MAJOR;
+    const size_t pad = static_cast<size_t>(music_grid_longest(16, sound.frequency));
+    for (int i = 0; i < LOCK_STEPS; ++i)
+        make_pitched(sound.lock[i], LOCK, std::exp2((root_offset(key) + scale[i]) / 12.0), pad,
+                     std::exp2(LOWEST_OFFSET / 12.0));
+}
+
+// The track's key, when it changed: before the level's frames, with the
+// audio locked, since a tone of the old key may still be playing.
+void follow_key() {
+    int key = 0;
+    bool minor = false;
+    music_key(key, minor);
+    if (key == sound.key && minor == sound.minor) return;
+    SDL_LockAudio();
+    make_lock_tones(key, minor);
+    SDL_UnlockAudio();
+}
+
+// Starts the pitched sound on the next line of the beat grid (division 16:
+// sixteenths, 8: eighths), or on the line just passed when it is due only
+// a moment after it. What reaches the device is the same chunk from
+// another place in its samples: nothing is copied or allocated.
+void play_on_beat(const Pitched& pitched, Effect fallback, int division, int volume = MIX_MAX_VOLUME) {
+#ifdef __EMSCRIPTEN__
+    // The browser's mixer plays its own copy of a chunk, from its start.
+    (void)division;
+    play(pitched.chunk != nullptr ? pitched.chunk : sound.effects[fallback], volume);
+    return;
+#endif
+    if (pitched.chunk == nullptr) {
+        play(sound.effects[fallback], volume);
+        return;
+    }
+    if (!sound.open || sound.muted) return;
+    const int channel = Mix_GroupAvailable(-1);
+    if (channel < 0 || channel >= MIXER_CHANNELS) return;
+    const size_t bytes = sizeof(Sint16) * static_cast<size_t>(sound.channels);
+    SDL_LockAudio();
+    const int32_t offset = music_grid_offset(division);
+    size_t from = pitched.pad, frames = pitched.frames;
+    if (offset >= 0) {
+        const size_t wait = std::min(static_cast<size_t>(offset), pitched.pad);
+        from -= wait;
+        frames += wait;
+    } else {
+        const size_t skip = std::min(static_cast<size_t>(-offset), frames - 1);
+        from += skip;
+        frames -= skip;
+    }
+    Mix_Chunk& chunk = sound.on_beat[channel];
+    chunk.allocated = 0;
+    chunk.abuf = reinterpret_cast<Uint8*>(const_cast<Sint16*>(pitched.samples.data())) + from * bytes;
+    chunk.alen = static_cast<Uint32>(frames * bytes);
+    chunk.volume = MIX_MAX_VOLUME;
+    Mix_Volume(channel, volume * sound.volume / 10);
+    Mix_PlayChannel(channel, &chunk, 0);
+    SDL_UnlockAudio();
 }
 
 void free_pitched(Pitched& p) {
@@ -191,24 +287,27 @@ bool sound_open(const char* sounds_dir) {
     }
     sound.open = true;
     Mix_AllocateChannels(MIXER_CHANNELS);
-    int frequency = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &sound.channels);
+    Mix_QuerySpec(&sound.frequency, &format, &sound.channels);
     sound.sixteen_bit = format == AUDIO_S16SYS;
     await_first_mixes();
+    // The music's directory is beside the sounds'.
+    music_open((std::string(sounds_dir) + "../music/").c_str(), sound.frequency, sound.channels, follow_key);
 
     const std::string dir = sounds_dir;
     for (int e = 0; e < EFFECTS; ++e) sound.effects[e] = load_effect(dir, FILE_NAMES[e]);
-    for (int i = 0; i < LOCK_STEPS; ++i) make_pitched(sound.lock[i], LOCK, std::exp2(LOCK_SEMITONES[i] / 12.0));
+    make_lock_tones(0, false);
+    const size_t pad = static_cast<size_t>(music_grid_longest(8, sound.frequency));
     for (int i = 0; i < VOLLEY_STEPS; ++i)
-        make_pitched(sound.volley[i], VOLLEY, 1.0 - (1.0 - VOLLEY_LOWEST) * i / (VOLLEY_STEPS - 1));
-    for (int i = 0; i < EXPLOSION_VOICES; ++i) make_pitched(sound.explosion[i], EXPLOSION, EXPLOSION_RATIOS[i]);
+        make_pitched(sound.volley[i], VOLLEY, 1.0 - (1.0 - VOLLEY_LOWEST) * i / (VOLLEY_STEPS - 1), pad);
+    for (int i = 0; i < EXPLOSION_VOICES; ++i) make_pitched(sound.explosion[i], EXPLOSION, EXPLOSION_RATIOS[i], pad);
     return true;
 }
 
 void sound_close() {
     if (!sound.open) return;
     Mix_HaltChannel(-1);
+    music_close();
     for (Pitched& p : sound.lock) free_pitched(p);
     for (Pitched& p : sound.volley) free_pitched(p);
     for (Pitched& p : sound.explosion) free_pitched(p);
@@ -219,6 +318,8 @@ void sound_close() {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sound.open = false;
+    sound.key = 0;
+    sound.minor = false;
 }
 
 void sound_lock(int count, int limit) {
@@ -231,27 +332,36 @@ void sound_lock(int count, int limit) {
         const int64_t span = static_cast<int64_t>(limit) - 1;
         step = static_cast<int>((2 * c * (LOCK_STEPS - 1) + span) / (2 * span));
     }
-    play(chosen(sound.lock[step], LOCK));
+    music_locks(count, limit);
+    play_on_beat(sound.lock[step], LOCK, 16);
 }
 
 void sound_volley(int fired) {
     if (fired < 1) return;
+    music_fired();
     const int weight = std::min(fired, VOLLEY_STEPS) - 1;
-    play(chosen(sound.volley[weight], VOLLEY),
-         VOLLEY_QUIETEST + (MIX_MAX_VOLUME - VOLLEY_QUIETEST) * weight / (VOLLEY_STEPS - 1));
-    for (int i = 0; i < std::min(fired, EXPLOSION_VOICES); ++i) play(chosen(sound.explosion[i], EXPLOSION));
+    play_on_beat(sound.volley[weight], VOLLEY, 8,
+                 VOLLEY_QUIETEST + (MIX_MAX_VOLUME - VOLLEY_QUIETEST) * weight / (VOLLEY_STEPS - 1));
+    for (int i = 0; i < std::min(fired, EXPLOSION_VOICES); ++i) play_on_beat(sound.explosion[i], EXPLOSION, 8);
 }
 
-void sound_missed() { play(sound.effects[MISSED]); }
+void sound_missed() {
+    music_missed();
+    play(sound.effects[MISSED]);
+}
 
 void sound_menu_turn() { play(sound.effects[MENU_TURN]); }
 
 void sound_menu_select() { play(sound.effects[MENU_SELECT]); }
 
-void sound_result(bool won) { play(sound.effects[won ? WON : FAILED]); }
+void sound_result(bool won) {
+    music_result(won);
+    play(sound.effects[won ? WON : FAILED]);
+}
 
 void sound_set_muted(bool muted) {
     sound.muted = muted;
+    music_set_muted(muted);
     if (muted && sound.open) Mix_HaltChannel(-1);
 }
 
