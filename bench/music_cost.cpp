@@ -5,11 +5,13 @@
 // volley_unit_end (the QEMU counting plugin counts there on ARM; callgrind
 // counts inside music_unit on x86).
 //
+// Mono, as the game's device is.
+//
 //   music_cost synth SONG RATE UNITS       the game's synthesiser, all layers on
 //   music_cost vorbis FILE.ogg RATE UNITS  Ogg Vorbis decoded by libvorbisfile
 //   music_cost xmp FILE.mod RATE UNITS     a tracker module mixed by libxmp
 //   music_cost render SONG RATE UNITS      the synthesiser's stream, raw 16-bit
-//                                          stereo on standard output (uncounted)
+//                                          mono on standard output (uncounted)
 //
 // Prints the peak heap in use once the player is set up (glibc's mallinfo2).
 #include <cstdio>
@@ -47,7 +49,7 @@ __attribute__((noinline)) bool music_unit(Make make, void* state, Sint16* out, i
 }
 
 bool synth_make(void* state, Sint16* out, int frames) {
-    synth_render(*static_cast<Synth*>(state), out, frames, 2, 7);
+    synth_render(*static_cast<Synth*>(state), out, frames, 1, 7);
     return true;
 }
 
@@ -55,7 +57,7 @@ bool synth_make(void* state, Sint16* out, int frames) {
 bool vorbis_make(void* state, Sint16* out, int frames) {
     auto* file = static_cast<OggVorbis_File*>(state);
     char* at = reinterpret_cast<char*>(out);
-    int left = frames * 4;
+    int left = frames * 2;
     while (left > 0) {
         int section = 0;
         const long n = ov_read(file, at, left, 0, 2, 1, &section);
@@ -70,7 +72,7 @@ bool vorbis_make(void* state, Sint16* out, int frames) {
 
 #ifdef VOLLEY_HAVE_XMP
 bool xmp_make(void* state, Sint16* out, int frames) {
-    return xmp_play_buffer(static_cast<xmp_context>(state), out, frames * 4, 0) == 0;
+    return xmp_play_buffer(static_cast<xmp_context>(state), out, frames * 2, 0) == 0;
 }
 #endif
 
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     const int rate = std::atoi(argv[3]);
     const int units = std::atoi(argv[4]);
     const int frames = rate / 60;
-    std::vector<Sint16> out(static_cast<size_t>(frames) * 2 * 2);
+    std::vector<Sint16> out(static_cast<size_t>(frames) * 2);
     Make make = nullptr;
     void* state = nullptr;
     Song song;
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
     xmp_context xmp = nullptr;
     if (kind == "xmp") {
         xmp = xmp_create_context();
-        if (xmp_load_module(xmp, path) != 0 || xmp_start_player(xmp, rate, 0) != 0) {
+        if (xmp_load_module(xmp, path) != 0 || xmp_start_player(xmp, rate, XMP_FORMAT_MONO) != 0) {
             std::fprintf(stderr, "music_cost: %s: libxmp cannot play it\n", path);
             return 1;
         }
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     if (kind == "render") {
         for (int u = 0; u < units; ++u) {
             make(state, out.data(), frames);
-            std::fwrite(out.data(), sizeof(Sint16), static_cast<size_t>(frames) * 2, stdout);
+            std::fwrite(out.data(), sizeof(Sint16), static_cast<size_t>(frames), stdout);
         }
         return 0;
     }
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
         volley_unit_begin();
         if (!music_unit(make, state, out.data(), frames)) return 1;
         volley_unit_end();
-        for (int i = 0; i < frames * 2; ++i) sum += out[static_cast<size_t>(i)] != 0;
+        for (int i = 0; i < frames; ++i) sum += out[static_cast<size_t>(i)] != 0;
     }
     std::printf("heap %zu\nunits %d\nframes %d\nsounding %ld\n", heap.uordblks, units, frames, sum);
     return 0;

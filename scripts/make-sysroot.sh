@@ -49,8 +49,10 @@ SOURCES=()
 # libudev1: SDL2 loads it at run time to find joysticks, as on any Debian
 # system with udev; without it SDL2 tries to load it again while events are
 # pumped, and the dynamic loader's failure messages are heap allocations.
+# libvorbis-dev, libxmp-dev: only scripts/music_cost.sh, measuring the
+# music formats the game's own was chosen over.
 PACKAGES="libc6-dev libstdc++-12-dev libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev
-          libgtest-dev libbenchmark-dev libudev1"
+          libgtest-dev libbenchmark-dev libudev1 libvorbis-dev libxmp-dev"
 # Unpacked alone: the pad suite needs SDL2's headers only (it loads SDL2's
 # functions at run time), and libsdl2-dev's own dependencies (X11, Wayland,
 # Mesa, PulseAudio headers) would double the sysroot.

@@ -57,6 +57,8 @@ void begin_note(Synth& s, int index, const SongNote& n) {
     v.inc = sv.wave == Wave::KICK ? v.base_inc * 4 : v.base_inc;
     if (sv.wave == Wave::KICK) v.phase = 0;
     v.velocity = n.velocity;
+    // Velocity and the voice's volume as one factor, 65536 for both at full.
+    v.scale = static_cast<int32_t>((n.velocity * sv.volume * 65536) / (127 * 100));
     v.left = n.length;
     v.stage = ATTACK;  // from the level it had: no click on a retrigger
 }
@@ -297,6 +299,7 @@ void synth_seek(Synth& s, uint64_t frame) {
 void synth_render(Synth& s, Sint16* out, int frames, int channels, int volume) {
     int32_t acc[BLOCK];
     const Song* song = s.song;
+    const int32_t loudness = std::clamp(volume, 0, 10) * 65536 / 10;
     while (frames > 0) {
         if (song == nullptr || (s.over && std::none_of(s.voices, s.voices + song->nvoices,
                                                        [](const SynthVoice& v) { return v.stage != OFF; }))) {
@@ -313,7 +316,9 @@ void synth_render(Synth& s, Sint16* out, int frames, int channels, int volume) {
             if (v.stage == OFF) continue;
             const SongVoice& sv = song->voices[i];
             const int32_t level = advance_envelope(v, n);
-            const int32_t gain = level * v.velocity * sv.volume * volume / (127 * 100 * 10);
+            // No division here: ARMv5 has none, and a call to one a block
+            // for every voice costs more than the voices' waves.
+            const int32_t gain = ((level * v.scale) >> 16) * loudness >> 16;
             render_voice(sv, v, s.duty[i], gain, acc, n);
             if (sv.wave == Wave::KICK && v.inc > v.base_inc) {
                 const uint32_t fall =
@@ -322,7 +327,9 @@ void synth_render(Synth& s, Sint16* out, int frames, int channels, int volume) {
             }
         }
         for (int i = 0; i < n; ++i) {
-            const Sint16 v = static_cast<Sint16>(std::clamp(acc[i], -32767, 32767));
+            // Half the voices' sum: the effects are mixed over the music, and
+            // a volley of explosions on a loud bar would otherwise clip.
+            const Sint16 v = static_cast<Sint16>(std::clamp(acc[i] >> 1, -32767, 32767));
             for (int c = 0; c < channels; ++c) *out++ = v;
         }
         frames -= n;

@@ -58,7 +58,8 @@ struct SynthVoice {
     int32_t attack = 0, decay = 0, release = 0, sustain = 0;  // per sample frame
     uint8_t stage = 0;
     uint8_t velocity = 0;
-    uint8_t left = 0;  // sixteenths until the note is let go
+    int32_t scale = 0;  // velocity and volume, 65536 at full
+    uint8_t left = 0;   // sixteenths until the note is let go
     uint32_t noise = 1;
 };
 

@@ -14,6 +14,7 @@
 #include "desktop/data_paths.h"
 #include "level_records.h"
 #include "level_signs.h"
+#include "music.h"
 #include "pause_screen.h"
 #include "replay.h"
 #include "sound.h"
@@ -164,6 +165,9 @@ int watch_replay(int argc, char** argv) {
     records_attempt();
     replay_play(replay);
     signs_watching(true, replay.score);
+    // Watched with its track, as it was played.
+    music_choose_level(found.c_str());
+    music_play_level();
     const int score = run_level(screen, level);
     signs_watching(false, 0);
     const PlaybackResult& r = replay_playback_result();
