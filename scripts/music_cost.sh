@@ -104,16 +104,5 @@ TABLE=$(
     echo "| tracker module (ProTracker, libxmp) | $(n "$(bytes "$WORK"/mod/*.mod)") | $(n "$(gzipped "$WORK"/mod/*.mod)") | $(n "$mheap") | $(n "$mx") | $(n "$ma"), $(n "$ma_top") | $(share "$ma_top") |"
 )
 echo "$TABLE"
-DOC=docs/performance.md
-python3 - "$DOC" "$TABLE" <<'EOF'
-import sys
-path, table = sys.argv[1], sys.argv[2]
-begin, end = '<!-- music_cost begin -->', '<!-- music_cost end -->'
-text = open(path, encoding='utf-8').read()
-if begin not in text:
-    text = text.rstrip('\n') + '\n\n## Music\n\n' + begin + '\n' + end + '\n'
-head, rest = text.split(begin, 1)
-_, tail = rest.split(end, 1)
-open(path, 'w', encoding='utf-8').write(head + begin + '\n' + table + '\n' + end + tail)
-EOF
-echo "music_cost: the table is in $DOC"
+echo "$TABLE" | python3 scripts/doc_block.py docs/performance.md music_cost scripts/music_cost.sh
+echo "music_cost: the table is in docs/performance.md"

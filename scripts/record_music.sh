@@ -84,7 +84,7 @@ done
 
 stat_of() { sox "$1" -n "${@:3}" stats 2>&1 | awk -v k="$2" 'index($0, k) == 1 { print $(NF) }'; }
 failed=0
-printf '%-9s %8s %8s %9s %10s %s\n' track seconds 'RMS dB' 'peak dB' 'HF-all dB' verdict
+printf '%-16s %8s %8s %9s %10s %s\n' track seconds 'RMS dB' 'peak dB' 'HF-all dB' verdict
 for wav in "$OUT"/*.wav; do
     name=$(basename "$wav" .wav)
     seconds=$(soxi -D "$wav")
@@ -95,7 +95,7 @@ for wav in "$OUT"/*.wav; do
     verdict=$(awk -v r="$rms" -v p="$peak" -v h="$hf" -v f="$full" 'BEGIN {
         if (r < -40) print "SILENT"; else if (f > 0 || p >= 0) print "CLIPPED"; else if (h - r > -12) print "NOISE";
         else print "ok" }')
-    printf '%-9s %8.1f %8.1f %9.1f %10.1f %s\n' "$name" "$seconds" "$rms" "$peak" "$(awk -v h="$hf" -v r="$rms" 'BEGIN { print h - r }')" "$verdict"
+    printf '%-16s %8.1f %8.1f %9.1f %10.1f %s\n' "$name" "$seconds" "$rms" "$peak" "$(awk -v h="$hf" -v r="$rms" 'BEGIN { print h - r }')" "$verdict"
     sox "$wav" -n remix 1 spectrogram -x 1000 -y 257 -z 90 -t "$name: $(cat "$OUT/$name.txt")" -o "$OUT/$name.png"
     [ "$verdict" = ok ] || failed=1
 done | tee "$OUT/summary.txt"
