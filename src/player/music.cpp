@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <limits>
 #include <sys/stat.h>
 
 #include <SDL_mixer.h>
@@ -23,6 +24,39 @@ constexpr int BLOCK = 32;  // frames between two looks at the envelopes
 enum Stage : uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
 // A sound due at most this long after a grid line plays on that line.
 constexpr int SNAP_MS = 2;
+
+// The words of a line, read as a stream reads them but without its cost
+// (a track is read before the first menu frame, and start-up counts).
+struct Words {
+    const char* at;
+    bool good = true;
+    explicit Words(const std::string& line) : at(line.c_str()) {}
+    const char* next() {
+        while (*at == ' ' || *at == '\t' || *at == '\r') ++at;
+        if (*at == '\0') good = false;
+        return at;
+    }
+    Words& operator>>(std::string& out) {
+        const char* from = next();
+        while (*at != '\0' && *at != ' ' && *at != '\t' && *at != '\r') ++at;
+        if (good) out.assign(from, static_cast<size_t>(at - from));
+        return *this;
+    }
+    template <typename T>
+    Words& operator>>(T& out) {
+        const char* from = next();
+        char* end = nullptr;
+        const long v = good ? std::strtol(from, &end, 10) : 0;
+        if (!good || end == from || (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r') ||
+            v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            good = false;
+        else
+            out = static_cast<T>(v);
+        if (end != nullptr && end != from) at = end;
+        return *this;
+    }
+    explicit operator bool() const { return good; }
+};
 
 bool parse_wave(const std::string& name, Wave& wave) {
     static const char* const names[] = {"square", "pulse", "saw", "triangle", "noise", "kick"};
@@ -199,7 +233,7 @@ bool song_read(const char* path, Song& song, std::string& why) {
     while (std::getline(in, line)) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
+        Words words(line);
         std::string head;
         words >> head;
         if (head == "tempo") {
@@ -423,7 +457,7 @@ const Song* load(const std::string& name) {
 
 // The song plays from its start on the next frame the device mixes; its
 // grid starts there too.
-void play(const Song* song) {
+void play(const Song* song, bool level = false) {
     if (!music.open) return;
     SDL_LockAudio();
     if (song != music.playing || (song != nullptr && !song->loop)) {
@@ -433,7 +467,8 @@ void play(const Song* song) {
         if (song != nullptr) music.grid_song = song;
     }
     SDL_UnlockAudio();
-    if (music.key_changed != nullptr) music.key_changed();
+    // Only a level's lock tones need its key: the menus make none.
+    if (level && music.key_changed != nullptr) music.key_changed();
 }
 
 std::string base_name(const char* path) {
@@ -452,7 +487,7 @@ void read_table() {
     }
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream words(line);
+        Words words(line);
         Campaign c;
         if (line.empty() || line[0] == '#' || !(words >> c.file >> c.track)) continue;
         music.campaigns.push_back(c);
@@ -466,7 +501,7 @@ void read_levels(Campaign& c) {
     std::ifstream in(music.dir + "../" + c.file);
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream words(line);
+        Words words(line);
         std::string name;
         if (words >> name && name[0] != '#') c.levels.push_back(name);
     }
@@ -535,7 +570,7 @@ void music_choose_level(const char* level_path) {
 
 void music_play_level() {
     if (!music.open) return;
-    play(load(music.level_track));
+    play(load(music.level_track), true);
 }
 
 void music_result(bool won) {

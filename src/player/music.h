@@ -97,8 +97,8 @@ uint64_t sixteenth_frame(uint64_t step, int tempo, int rate);
 // Takes over SDL_mixer's music hook on the open device; the tracks are read
 // from music_dir (ending in '/') when first played, the campaigns' table
 // and the campaign files beside it when a level's track is chosen.
-// key_changed is called (outside the audio lock) whenever a track starts,
-// for the lock tones to follow its key.
+// key_changed is called (outside the audio lock) whenever a level's track
+// starts, for the lock tones to follow its key.
 void music_open(const char* music_dir, int rate, int channels, void (*key_changed)());
 void music_close();
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -58,9 +59,10 @@ constexpr double EXPLOSION_RATIOS[EXPLOSION_VOICES] = {1.0, 0.84, 1.19, 0.71};
 // silence: a sound starts on the grid by starting that much earlier in them.
 struct Pitched {
     Mix_Chunk* chunk = nullptr;
-    std::vector<Sint16> samples;
-    size_t pad = 0;     // frames of silence before the sound
-    size_t frames = 0;  // of the sound
+    Sint16* samples = nullptr;  // in the pool
+    size_t capacity = 0;        // samples
+    size_t pad = 0;             // frames of silence before the sound
+    size_t frames = 0;          // of the sound
 };
 
 struct Sound {
@@ -77,7 +79,12 @@ struct Sound {
     // The chunk each channel plays a sound on the beat from: the pitched
     // samples from where the grid puts them.
     Mix_Chunk on_beat[MIXER_CHANNELS] = {};
-    int key = 0;  // of the lock tones, semitones above C
+    // Every pitched sound's samples, in one block: mostly the silence before
+    // them, which a fresh block from the system already is (nothing is
+    // written there, and its pages are not even touched).
+    Sint16* pool = nullptr;
+    size_t pool_size = 0, pool_used = 0;  // samples
+    int key = 0;                          // of the lock tones, semitones above C
     bool minor = false;
 };
 Sound sound;
@@ -124,6 +131,10 @@ void interpolate(const Uint8* in, size_t frames_in, Sint16* out, size_t frames_o
     }
 }
 
+size_t pitched_frames(size_t frames_in, double ratio) {
+    return static_cast<size_t>(((frames_in - 1) << 16) / static_cast<uint64_t>(std::lround(ratio * 65536.0))) + 1;
+}
+
 // The effect played ratio times as fast: higher by the ratio and as much
 // shorter. Left empty when the effect is missing or the device's samples
 // are not 16-bit mono or stereo (the plain effect plays instead).
@@ -135,18 +146,20 @@ void make_pitched(Pitched& out, Effect effect, double ratio, size_t pad = 0, dou
     const size_t channels = static_cast<size_t>(sound.channels);
     const size_t frames_in = base->alen / (sizeof(Sint16) * channels);
     if (frames_in < 2) return;
-    const auto frames_at = [&](double r) {
-        return static_cast<size_t>(((frames_in - 1) << 16) / static_cast<uint64_t>(std::lround(r * 65536.0))) + 1;
-    };
     const uint64_t step = static_cast<uint64_t>(std::lround(ratio * 65536.0));
-    const size_t frames_out = frames_at(ratio);
-    if (out.samples.empty())
-        out.samples.assign((pad + std::max(frames_out, capacity_ratio > 0 ? frames_at(capacity_ratio) : 0)) * channels,
-                           0);
-    if ((pad + frames_out) * channels > out.samples.size()) return;
+    const size_t frames_out = pitched_frames(frames_in, ratio);
+    if (out.samples == nullptr) {
+        const size_t need =
+            (pad + std::max(frames_out, capacity_ratio > 0 ? pitched_frames(frames_in, capacity_ratio) : 0)) * channels;
+        if (sound.pool == nullptr || sound.pool_used + need > sound.pool_size) return;
+        out.samples = sound.pool + sound.pool_used;
+        out.capacity = need;
+        sound.pool_used += need;
+    }
+    if ((pad + frames_out) * channels > out.capacity) return;
     out.pad = pad;
     out.frames = frames_out;
-    Sint16* const into = out.samples.data() + pad * channels;
+    Sint16* const into = out.samples + pad * channels;
     if (channels == 1)
         interpolate<1>(base->abuf, frames_in, into, frames_out, step);
     else
@@ -160,7 +173,7 @@ void make_pitched(Pitched& out, Effect effect, double ratio, size_t pad = 0, dou
         out.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(into), static_cast<Uint32>(frames_out * channels * 2));
     else
         out.chunk->alen = static_cast<Uint32>(frames_out * channels * sizeof(Sint16));
-    if (out.chunk == nullptr) out.samples.clear();
+    if (out.chunk == nullptr) out.samples = nullptr;
 }
 
 std::atomic<int> mixes{0};
@@ -233,7 +246,7 @@ void play_on_beat(const Pitched& pitched, Effect fallback, int division, int vol
     }
     Mix_Chunk& chunk = sound.on_beat[channel];
     chunk.allocated = 0;
-    chunk.abuf = reinterpret_cast<Uint8*>(const_cast<Sint16*>(pitched.samples.data())) + from * bytes;
+    chunk.abuf = reinterpret_cast<Uint8*>(pitched.samples) + from * bytes;
     chunk.alen = static_cast<Uint32>(frames * bytes);
     chunk.volume = MIX_MAX_VOLUME;
     Mix_Volume(channel, volume * sound.volume / 10);
@@ -245,7 +258,8 @@ void free_pitched(Pitched& p) {
     // A chunk of our own samples: the library frees only its record.
     if (p.chunk != nullptr) Mix_FreeChunk(p.chunk);
     p.chunk = nullptr;
-    p.samples = std::vector<Sint16>();
+    p.samples = nullptr;
+    p.capacity = 0;
 }
 
 Mix_Chunk* load_effect(const std::string& dir, const char* name) {
@@ -296,8 +310,25 @@ bool sound_open(const char* sounds_dir) {
 
     const std::string dir = sounds_dir;
     for (int e = 0; e < EFFECTS; ++e) sound.effects[e] = load_effect(dir, FILE_NAMES[e]);
-    make_lock_tones(0, false);
     const size_t pad = static_cast<size_t>(music_grid_longest(8, sound.frequency));
+    // The pool holds the copies below: the lock tones at the lowest key's
+    // lengths, the volleys and explosions at their lowest ratio (the
+    // longest), each with its pad.
+    const auto frames_of = [](Effect e) {
+        const Mix_Chunk* c = sound.effects[e];
+        return c == nullptr || sound.channels < 1 ? size_t{0} : c->alen / (sizeof(Sint16) * sound.channels);
+    };
+    const auto room = [](size_t frames, double ratio, size_t before) {
+        return frames < 2 ? size_t{0} : before + pitched_frames(frames, ratio);
+    };
+    const size_t lock_pad = static_cast<size_t>(music_grid_longest(16, sound.frequency));
+    const size_t frames = LOCK_STEPS * room(frames_of(LOCK), std::exp2(LOWEST_OFFSET / 12.0), lock_pad) +
+                          VOLLEY_STEPS * room(frames_of(VOLLEY), VOLLEY_LOWEST, pad) +
+                          EXPLOSION_VOICES * room(frames_of(EXPLOSION), EXPLOSION_RATIOS[3], pad);
+    sound.pool_size = frames * static_cast<size_t>(std::max(sound.channels, 1));
+    sound.pool = static_cast<Sint16*>(std::calloc(std::max<size_t>(sound.pool_size, 1), sizeof(Sint16)));
+    sound.pool_used = 0;
+    make_lock_tones(0, false);
     for (int i = 0; i < VOLLEY_STEPS; ++i)
         make_pitched(sound.volley[i], VOLLEY, 1.0 - (1.0 - VOLLEY_LOWEST) * i / (VOLLEY_STEPS - 1), pad);
     for (int i = 0; i < EXPLOSION_VOICES; ++i) make_pitched(sound.explosion[i], EXPLOSION, EXPLOSION_RATIOS[i], pad);
@@ -311,6 +342,9 @@ void sound_close() {
     for (Pitched& p : sound.lock) free_pitched(p);
     for (Pitched& p : sound.volley) free_pitched(p);
     for (Pitched& p : sound.explosion) free_pitched(p);
+    std::free(sound.pool);
+    sound.pool = nullptr;
+    sound.pool_size = sound.pool_used = 0;
     for (Mix_Chunk*& chunk : sound.effects) {
         if (chunk != nullptr) Mix_FreeChunk(chunk);
         chunk = nullptr;
