@@ -532,11 +532,18 @@ void music_open(const char* music_dir, int rate, int channels, void (*key_change
 void music_close() {
     if (!music.open) return;
     Mix_HookMusic(nullptr, nullptr);
-    const int volume = music.volume;
-    const bool muted = music.muted;
-    music = Music{};
-    music.volume = volume;
-    music.muted = muted;
+    // Field by field: the player's volume and mute stay as they are.
+    for (int i = 0; i < music.ntracks; ++i) music.tracks[i] = Track{};
+    music.ntracks = 0;
+    music.open = music.table_read = music.unheard = music.has_dir = false;
+    music.dir.clear();
+    music.campaigns.clear();
+    music.campaign.clear();
+    music.level_track.clear();
+    music.synth = Synth{};
+    music.grid_song = music.playing = nullptr;
+    music.position = music.origin = 0;
+    music.key_changed = nullptr;
 }
 
 void music_menu() {
