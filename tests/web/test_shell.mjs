@@ -134,7 +134,8 @@ async function fitsDesktop(browser, server) {
     await g.page.screenshot({ path: path.join(artifacts, `fit_${state.replace(/ /g, '_')}.png`) });
     check(`${state}: the picture (${m.left}, ${m.top} to ${m.right}, ${m.bottom}) is whole above the bar at ${m.bar}, ` +
       `nothing to scroll (${m.sh} of ${m.h})`,
-    m.top >= 0 && m.left >= 0 && m.right <= m.w && m.bottom <= m.bar + 0.5 && m.sh <= m.h && m.bottom - m.top > 200);
+    // Within half a pixel: layout rounds to fractions of one.
+    m.top >= -0.5 && m.left >= -0.5 && m.right <= m.w + 0.5 && m.bottom <= m.bar + 0.5 && m.sh <= m.h && m.bottom - m.top > 200);
   }
   await g.close();
 }
