@@ -260,14 +260,31 @@ int list_mode(int argc, char** argv) {
 
 // The modes by their switch; only the first two characters of the argument
 // are compared, and an argument that is no mode ends the program silently.
+enum class Mode { sprite, level, cubes, text, watch, verify, menu, list };
 struct ModeEntry {
     const char* flag;
-    int (*run)(int argc, char** argv);
+    Mode mode;
 };
 constexpr ModeEntry MODES[] = {
-    {"-s", sprite_mode},  {"-l", level_mode},     {"-c", cubes_mode}, {"-t", text_mode},
-    {"-p", watch_replay}, {"-v", verify_replays}, {"-m", menu_mode},  {"-i", list_mode},
+    {"-s", Mode::sprite}, {"-l", Mode::level},  {"-c", Mode::cubes}, {"-t", Mode::text},
+    {"-p", Mode::watch},  {"-v", Mode::verify}, {"-m", Mode::menu},  {"-i", Mode::list},
 };
+
+// Each mode by a direct call, not through a pointer: the browser build
+// unwinds a loop's waits (ASYNCIFY) only through direct calls.
+int run_mode(Mode mode, int argc, char** argv) {
+    switch (mode) {
+    case Mode::sprite: return sprite_mode(argc, argv);
+    case Mode::level: return level_mode(argc, argv);
+    case Mode::cubes: return cubes_mode(argc, argv);
+    case Mode::text: return text_mode(argc, argv);
+    case Mode::watch: return watch_replay(argc, argv);
+    case Mode::verify: return verify_replays(argc, argv);
+    case Mode::menu: return menu_mode(argc, argv);
+    case Mode::list: return list_mode(argc, argv);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -279,7 +296,7 @@ int run_main(int argc, char** argv) {
 
     if (argc < 2) return demo_mode(argc, argv);
     for (const ModeEntry& mode : MODES)
-        if (is_mode(argv[1], mode.flag)) return mode.run(argc, argv);
+        if (is_mode(argv[1], mode.flag)) return run_mode(mode.mode, argc, argv);
     return 0;
 }
 
