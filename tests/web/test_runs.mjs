@@ -40,6 +40,13 @@ async function keepRun(g) {
   await waitUntil(30, 'the kept run is not listed', () => g.page.evaluate(() => document.querySelectorAll('#run-list li').length === 1));
 }
 
+// The page goes to a run's link and starts again there (a look meanwhile
+// may meet the page between the two).
+async function startedOnLink(g, name) {
+  await waitUntil(20, `${name}: the page did not start again on the run's link`, () => g.page.url().includes('#run=') &&
+    g.page.evaluate(() => window.Module.arguments[0] === '-p' && !!window.Module.FS).catch(() => false));
+}
+
 async function endOf(g) {
   await g.waitExit(120);
   return g.page.evaluate(() => ({
@@ -139,7 +146,7 @@ async function openFromDevice(browser, server) {
     const g = await openGame(browser, server.url, {}, artifacts);
     await g.waitScreen('menu', `runs_open_${name.replace(/ /g, '_')}_menu`, 30);
     await open(g);
-    await waitUntil(20, `${name}: the page did not go to the run's link`, () => g.page.url().includes('#run='));
+    await startedOnLink(g, name);
     await g.waitScreen('play', `runs_open_${name.replace(/ /g, '_')}`, 30);
     const opened = await g.page.evaluate(() => [window.Module.arguments.join(' '),
       Array.from(window.Module.FS.readFile('/shared/run.replay'))]);
@@ -182,6 +189,7 @@ async function phone(browser, server) {
   });
   const [chooser] = await Promise.all([g.page.waitForFileChooser(), g.page.touchscreen.tap(r.x, r.y)]);
   await chooser.accept([file]);
+  await startedOnLink(g, 'the phone');
   await g.waitScreen('play', 'runs_phone_watching', 30);
   await g.page.screenshot({ path: path.join(artifacts, 'runs_phone_watching.png') });
   pass('a run file opened by touch is watched on the phone');
