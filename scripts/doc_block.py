@@ -15,7 +15,7 @@ From Python: replace_block(path, tag, text, writer).
 import re
 import sys
 
-BEGIN = re.compile(r'<!-- ([\w-]+) begin: written by (\S+) -->')
+BEGIN = re.compile(r'<!-- ([\w-]+) begin: written by (.+?) -->')
 
 
 def markers(tag, writer):
