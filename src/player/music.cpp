@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sys/stat.h>
 
 #include <SDL_mixer.h>
+
+#include "desktop/data_file.h"
 
 namespace {
 
@@ -24,6 +25,26 @@ constexpr int BLOCK = 32;  // frames between two looks at the envelopes
 enum Stage : uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
 // A sound due at most this long after a grid line plays on that line.
 constexpr int SNAP_MS = 2;
+
+// The lines of a data file, through stdio: iostreams would add half again
+// to the browser's code. Only a regular file opens (a pipe would block).
+struct Lines {
+    FILE* file;
+    explicit Lines(const std::string& path) : file(open_data_file(path.c_str())) {}
+    ~Lines() {
+        if (file != nullptr) close_data_file(file);
+    }
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
+    bool next(std::string& line) {
+        line.clear();
+        if (file == nullptr) return false;
+        int c = 0;
+        while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+        return c != EOF || !line.empty();
+    }
+    explicit operator bool() const { return file != nullptr; }
+};
 
 // The words of a line, read as a stream reads them but without its cost
 // (a track is read before the first menu frame, and start-up counts).
@@ -218,7 +239,7 @@ uint64_t sixteenth_frame(uint64_t step, int tempo, int rate) {
 
 bool song_read(const char* path, Song& song, std::string& why) {
     song = Song{};
-    std::ifstream in(path);
+    Lines in(path);
     if (!in) {
         why = "cannot be opened";
         return false;
@@ -230,7 +251,7 @@ bool song_read(const char* path, Song& song, std::string& why) {
         why = "line " + std::to_string(number) + ": " + reason;
         return false;
     };
-    while (std::getline(in, line)) {
+    while (in.next(line)) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
         Words words(line);
@@ -480,13 +501,13 @@ void read_table() {
     if (music.table_read || !music.has_dir) return;
     music.table_read = true;
     const std::string path = music.dir + "campaigns";
-    std::ifstream in(path);
+    Lines in(path);
     if (!in) {
         std::fprintf(stderr, "Music: no table of campaigns %s; levels play without their tracks\n", path.c_str());
         return;
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (in.next(line)) {
         Words words(line);
         Campaign c;
         if (line.empty() || line[0] == '#' || !(words >> c.file >> c.track)) continue;
@@ -498,9 +519,9 @@ void read_levels(Campaign& c) {
     if (c.levels_read) return;
     c.levels_read = true;
     // The campaign files are beside the music's directory, in the data directory.
-    std::ifstream in(music.dir + "../" + c.file);
+    Lines in(music.dir + "../" + c.file);
     std::string line;
-    while (std::getline(in, line)) {
+    while (in.next(line)) {
         Words words(line);
         std::string name;
         if (words >> name && name[0] != '#') c.levels.push_back(name);
