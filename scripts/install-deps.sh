@@ -9,6 +9,8 @@
 #         (tests/web, pinned by its lock file)
 # Usage: scripts/install-deps.sh play|test
 set -e
+# sox, vorbis-tools, libvorbis-dev, libxmp-dev: scripts/record_music.sh and
+# scripts/music_cost.sh (the recordings' checks, the formats compared).
 # libx11-dev: with Xlib's header SDL's own names its X11 driver, and the
 # game then ends at once, with its one line, when the X server goes away.
 PLAY="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libsdl-mixer1.2-dev libx11-dev"
@@ -16,7 +18,7 @@ TEST="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick x11-ut
       valgrind clang libclang-rt-14-dev openbox libsdl2-dev emscripten chromium nodejs python3
       dpkg-dev lintian desktop-file-utils appstream man-db groff librsvg2-bin git
       clang-format clang-tidy g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-aarch64-linux-gnu qemu-user
-      mmdebstrap patchelf zip unzip"
+      mmdebstrap patchelf zip unzip sox vorbis-tools libvorbis-dev libxmp-dev"
 case "${1:-}" in
   play) PKGS="$PLAY" ;;
   test) PKGS="$PLAY $TEST" ;;

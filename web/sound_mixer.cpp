@@ -38,11 +38,24 @@ void (*music_hook)(void*, Uint8*, int) = nullptr;
 void* music_hook_arg = nullptr;
 bool music_device = false;
 
+EM_JS(void, web_short_music_queue, (), { Module['SDL_numSimultaneouslyQueuedBuffers'] = 3; });
+
+EM_JS(void, web_note_music, (int peak), { Module['musicPeak'] = Math.max(Module['musicPeak'] || 0, peak); });
+
 void SDLCALL music_callback(void*, Uint8* stream, int len) {
-    if (music_hook != nullptr)
-        music_hook(music_hook_arg, stream, len);
-    else
+    if (music_hook == nullptr) {
         std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    music_hook(music_hook_arg, stream, len);
+    // The loudest sample made so far, for a test (Module.musicPeak).
+    int peak = 0;
+    for (int i = 0; i + 1 < len; i += 2) {
+        Sint16 v;
+        std::memcpy(&v, stream + i, sizeof v);
+        peak = std::max(peak, v < 0 ? -static_cast<int>(v) : static_cast<int>(v));
+    }
+    web_note_music(peak);
 }
 
 // clang-format off
@@ -64,6 +77,39 @@ EM_JS(void, web_start_audio_on_gesture, (), {
 });
 
 EM_JS(void, web_count_sound, (), { Module['soundsStarted']++; });
+
+// The next sound Web Audio starts waits for a line of the beat grid: frames
+// after the first frame the music's device has not yet made, which plays at
+// SDL.audio.nextPlayTime. Every source node the mixer makes has its start
+// moved so; Module.beatStarts keeps the last few [when, nextPlayTime] for a
+// test.
+EM_JS(void, web_start_on_beat, (int frames, int rate), {
+  var context = SDL.audioContext;
+  if (!context || !SDL.audio || !SDL.audio.nextPlayTime || context.state !== 'running') return;
+  if (!context.volleyBeat) {
+    context.volleyBeat = {when: 0};
+    var make = context.createBufferSource.bind(context);
+    Module['beatStarts'] = [];
+    context.createBufferSource = function() {
+      var node = make();
+      var when = context.volleyBeat.when;
+      context.volleyBeat.when = 0;
+      if (when > 0) {
+        var start = node.start.bind(node);
+        node.start = function(at, offset) { start(Math.max(when, context.currentTime), offset); };
+      }
+      return node;
+    };
+  }
+  var when = SDL.audio.nextPlayTime + frames / rate;
+  context.volleyBeat.when = when;
+  // For the sound started next, now: not for one of a later frame when no
+  // channel was free for this one.
+  Promise.resolve().then(function() { context.volleyBeat.when = 0; });
+  var starts = Module['beatStarts'];
+  starts.push([when, SDL.audio.nextPlayTime]);
+  if (starts.length > 64) starts.shift();
+});
 
 // The length in seconds and the loudest sample of each sound Web Audio can
 // play, for a test.
@@ -237,6 +283,11 @@ void Mix_SetPostMix(void (*mix)(void*, Uint8*, int), void* arg) {
     mix(arg, nullptr, 0);
 }
 
+// The lock tones and volleys are put on the beat by the sound module.
+void volley_web_start_on_beat(int32_t frames) {
+    if (music_device) web_start_on_beat(frames, mixer_frequency);
+}
+
 void Mix_HookMusic(void (*mix_func)(void*, Uint8*, int), void* arg) {
     music_hook = mix_func;
     music_hook_arg = arg;
@@ -245,7 +296,10 @@ void Mix_HookMusic(void (*mix_func)(void*, Uint8*, int), void* arg) {
     want.freq = mixer_frequency;
     want.format = AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(mixer_channels);
-    want.samples = 2048;
+    // The effects wait for the music's queue to be on its beat: kept short,
+    // three buffers of 23 ms (Emscripten queues five by default).
+    want.samples = 1024;
+    web_short_music_queue();
     want.callback = music_callback;
     if (SDL_OpenAudio(&want, nullptr) == 0) {
         music_device = true;

@@ -213,14 +213,19 @@ void follow_key() {
     SDL_UnlockAudio();
 }
 
+#ifdef __EMSCRIPTEN__
+extern "C" void volley_web_start_on_beat(int32_t frames);  // web/sound_mixer.cpp
+#endif
+
 // Starts the pitched sound on the next line of the beat grid (division 16:
 // sixteenths, 8: eighths), or on the line just passed when it is due only
 // a moment after it. What reaches the device is the same chunk from
 // another place in its samples: nothing is copied or allocated.
 void play_on_beat(const Pitched& pitched, Effect fallback, int division, int volume = MIX_MAX_VOLUME) {
 #ifdef __EMSCRIPTEN__
-    // The browser's mixer plays its own copy of a chunk, from its start.
-    (void)division;
+    // The browser's mixer plays its own copy of a chunk, from its start:
+    // its start is put at the grid's line in Web Audio's time instead.
+    volley_web_start_on_beat(std::max(music_grid_offset(division), 0));
     play(pitched.chunk != nullptr ? pitched.chunk : sound.effects[fallback], volume);
     return;
 #endif

@@ -90,6 +90,10 @@ async function shippedMenu(browser, server) {
   const [audioAfter, played] = await soundState();
   check(`sound starts with the first key (audio ${audioBefore}, then ${audioAfter}) and the turn played (${played} sounds)`,
     audioAfter === 'running' && played >= 1);
+  // The menus' track, made by the game's synthesiser on SDL's audio device.
+  const musicPeak = await waitUntil(10, 'the menu played no music', () =>
+    g.page.evaluate(() => (Module.musicPeak || 0) > 2000 && Module.musicPeak));
+  check(`the menu's music plays (its loudest sample ${musicPeak} of 32767)`, musicPeak > 2000 && musicPeak < 32767);
   await g.key('a');
   await g.waitLine('1: select level');
   await g.waitScreen('menu', 'level_menu', 20);
