@@ -15,6 +15,7 @@
 #include "player/best_scores.h"
 #include "player/front_kit.h"
 #include "player/help_screen.h"
+#include "player/input_kind.h"
 #include "player/level_records.h"
 #include "player/options_screen.h"
 #include "player/records_screen.h"
@@ -23,18 +24,16 @@
 
 namespace {
 
-SDL_Event key_event(SDLKey key, Uint8 which = 0) {
+SDL_Event key_event(SDLKey key) {
     SDL_Event e{};
     e.type = e.key.type = SDL_KEYDOWN;
-    e.key.which = which;
     e.key.keysym.sym = key;
     return e;
 }
 
-SDL_Event button_event(int button, Uint8 which = 0) {
+SDL_Event button_event(int button) {
     SDL_Event e{};
     e.type = e.jbutton.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.which = which;
     e.jbutton.button = static_cast<Uint8>(button);
     return e;
 }
@@ -53,44 +52,47 @@ TEST(FrontInputs, KeysAndButtonsOfTheScreens) {
         SDL_Event event;
         InputPlace where;
         FrontInput in;
-        InputKind kind;
     };
     const Case cases[] = {
-        {bound(SDLK_F1), InputPlace::main_menu, FrontInput::help, InputKind::keyboard},
-        {bound(SDLK_h), InputPlace::menu, FrontInput::help, InputKind::keyboard},
-        {bound(SDLK_o), InputPlace::main_menu, FrontInput::options, InputKind::keyboard},
-        {bound(SDLK_r), InputPlace::main_menu, FrontInput::records, InputKind::keyboard},
-        {bound(SDLK_q), InputPlace::screen, FrontInput::back, InputKind::keyboard},
-        {bound(SDLK_ESCAPE), InputPlace::screen, FrontInput::back, InputKind::keyboard},
-        {bound(SDLK_SPACE), InputPlace::screen, FrontInput::select, InputKind::keyboard},
-        {bound(SDLK_LEFT), InputPlace::screen, FrontInput::left, InputKind::keyboard},
+        {bound(SDLK_F1), InputPlace::main_menu, FrontInput::help},
+        {bound(SDLK_h), InputPlace::menu, FrontInput::help},
+        {bound(SDLK_o), InputPlace::main_menu, FrontInput::options},
+        {bound(SDLK_r), InputPlace::main_menu, FrontInput::records},
+        {bound(SDLK_q), InputPlace::screen, FrontInput::back},
+        {bound(SDLK_ESCAPE), InputPlace::screen, FrontInput::back},
+        {bound(SDLK_SPACE), InputPlace::screen, FrontInput::select},
+        {bound(SDLK_LEFT), InputPlace::screen, FrontInput::left},
         // A key bound to nothing opens nothing.
-        {bound(SDLK_b), InputPlace::main_menu, FrontInput::none, InputKind::keyboard},
+        {bound(SDLK_b), InputPlace::main_menu, FrontInput::none},
         // A pad's Start reaches the loops as the Pause key, a keyboard's as p.
-        {key_event(SDLK_PAUSE), InputPlace::main_menu, FrontInput::help, InputKind::pad},
-        {bound(SDLK_p), InputPlace::main_menu, FrontInput::none, InputKind::keyboard},
-        {button_event(11), InputPlace::main_menu, FrontInput::options, InputKind::pad},
-        {button_event(6), InputPlace::main_menu, FrontInput::records, InputKind::pad},
-        {button_event(6), InputPlace::screen, FrontInput::right, InputKind::pad},
-        {button_event(6), InputPlace::menu, FrontInput::right, InputKind::pad},
-        {button_event(14), InputPlace::screen, FrontInput::back, InputKind::pad},
-        {button_event(8), InputPlace::screen, FrontInput::none, InputKind::pad},
-        {button_event(12), InputPlace::screen, FrontInput::select, InputKind::pad},
-        {key_event(SDLK_r, TOUCH_DEVICE), InputPlace::main_menu, FrontInput::records, InputKind::touch},
-        {button_event(0, TOUCH_DEVICE), InputPlace::screen, FrontInput::up, InputKind::touch},
+        {key_event(SDLK_PAUSE), InputPlace::main_menu, FrontInput::help},
+        {bound(SDLK_p), InputPlace::main_menu, FrontInput::none},
+        {button_event(11), InputPlace::main_menu, FrontInput::options},
+        {button_event(6), InputPlace::main_menu, FrontInput::records},
+        {button_event(6), InputPlace::screen, FrontInput::right},
+        {button_event(6), InputPlace::menu, FrontInput::right},
+        {button_event(14), InputPlace::screen, FrontInput::back},
+        {button_event(8), InputPlace::screen, FrontInput::none},
+        {button_event(12), InputPlace::screen, FrontInput::select},
     };
     int i = 0;
     for (const Case& c : cases) {
-        set_input_kind(c.kind == InputKind::keyboard ? InputKind::pad : InputKind::keyboard);
         EXPECT_TRUE(note_input(c.event)) << "case " << i;
-        EXPECT_EQ(input_kind(), c.kind) << "case " << i;
         EXPECT_EQ(front_input(c.event, c.where), c.in) << "case " << i;
         ++i;
     }
     SDL_Event focus{};
     focus.type = SDL_ACTIVEEVENT;
     EXPECT_FALSE(note_input(focus)) << "a focus change is no input";
-    set_input_kind(InputKind::keyboard);
+    // What the hints and the help follow.
+    input_reset();
+    note_input(button_event(11));
+    EXPECT_EQ(input_in_use(), InputKind::PAD);
+    note_input(bound(SDLK_o));
+    EXPECT_EQ(input_in_use(), InputKind::KEYS);
+    input_set_touch(true);
+    EXPECT_EQ(input_in_use(), InputKind::TOUCH);
+    input_reset();
 }
 
 TEST(FrontInputs, HelpNamesTheKeysAsThePlayerBoundThem) {
@@ -99,7 +101,7 @@ TEST(FrontInputs, HelpNamesTheKeysAsThePlayerBoundThem) {
     settings_defaults(s);
     ASSERT_TRUE(settings_apply_line(s, "unbind fire", why));
     ASSERT_TRUE(settings_apply_line(s, "key fire k", why));
-    const auto lines = help_lines(InputKind::keyboard, s);
+    const auto lines = help_lines(InputKind::KEYS, s);
     bool fire_line = false, scoring = false;
     for (const std::string& line : lines) {
         if (line.rfind("k > hold to lock on", 0) == 0) fire_line = true;
@@ -108,7 +110,7 @@ TEST(FrontInputs, HelpNamesTheKeysAsThePlayerBoundThem) {
     }
     EXPECT_TRUE(fire_line);
     EXPECT_TRUE(scoring);
-    for (InputKind kind : {InputKind::pad, InputKind::touch}) {
+    for (InputKind kind : {InputKind::PAD, InputKind::TOUCH}) {
         const auto other = help_lines(kind, s);
         EXPECT_NE(other, lines);
         EXPECT_NE(std::find(other.begin(), other.end(), "a target that passes the camera is lost"), other.end());

@@ -405,7 +405,8 @@ void translate(const SDL_Event& raw) {
 // Touch inputs come as the buttons of a console joystick numbered beyond any
 // pad's, which the pad layer passes on unchanged.
 constexpr Uint8 TOUCH_PAD = 200;
-constexpr SDL_Keycode TOUCH_KEYS[] = {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_ESCAPE, SDLK_PAUSE, SDLK_m};
+constexpr SDL_Keycode TOUCH_KEYS[] = {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_ESCAPE, SDLK_PAUSE,
+                                      SDLK_m,  SDLK_F1,   SDLK_o, SDLK_r};
 
 bool deliver_touch() {
     const int input = web_take_touch();
@@ -424,8 +425,6 @@ bool deliver_touch() {
         event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = TOUCH_KEYS[code];
-        // The game tells touch from the keyboard by this mark (no window reads it).
-        event.key.windowID = TOUCH_PAD;
         if (TOUCH_KEYS[code] == SDLK_PAUSE) event.key.keysym.scancode = SDL_SCANCODE_PAUSE;
     } else {
         return true;  // nothing the game knows; look for the next one

@@ -7,6 +7,7 @@
 #include "console/frames.h"
 #include "console/level.h"
 #include "front_kit.h"
+#include "input_kind.h"
 #include "help_screen.h"
 #include "level_signs.h"
 #include "options_screen.h"
@@ -28,7 +29,7 @@ std::string first_key(Action action) {
 }
 
 // Made when the main menu opens (its keys may have changed meanwhile), one
-// line for each input, so that its frames only draw.
+// line for each input (in InputKind's order), so that its frames only draw.
 char hints[3][96] = {};
 
 void make_hints() {
@@ -97,7 +98,7 @@ void front_menu_draw(SDL_Surface* screen) {
     if (main_shown) {
         // In the menu's own greys: nothing of another colour over it.
         front_heading(screen, 8, 24, "volley", INK_DARK);
-        front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_kind())], INK_GREY);
+        front_text_centred(screen, 160, 226, 7, hints[static_cast<int>(input_in_use())], INK_GREY);
     }
     signs_menu_draw(screen);
 }

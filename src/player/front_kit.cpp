@@ -10,19 +10,9 @@
 #include "console/frames.h"
 #include "console/level.h"
 #include "console/text.h"
+#include "input_kind.h"
 
 namespace {
-
-// The device a key came from. SDL 1.2 names it; Emscripten's SDL has no
-// such field, and the browser's touch layer marks its keys in windowID.
-template <typename Key>
-auto key_device(const Key& key, int) -> decltype(static_cast<int>(key.which)) {
-    return key.which;
-}
-template <typename Key>
-int key_device(const Key& key, long) {
-    return static_cast<int>(key.windowID);
-}
 
 constexpr int GLYPH_UNITS = 5;  // a glyph is 5 units tall, y from -2.5 to 2.5
 
@@ -84,8 +74,6 @@ void draw_glyph(SDL_Surface* screen, int x, int mid, int size, char c, Ink ink) 
     }
 }
 
-InputKind kind = InputKind::keyboard;
-
 // The stick's positions across, between up and down.
 constexpr int STICK_LEFT = 2;
 constexpr int STICK_RIGHT = 6;
@@ -120,27 +108,16 @@ void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink b
     front_text_centred(screen, 160, y, size, text, INK_WHITE);
 }
 
-InputKind input_kind() { return kind; }
-void set_input_kind(InputKind k) { kind = k; }
-
 bool note_input(const SDL_Event& event) {
+    input_note(event);
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        // The pad layer sends a pad's Start as the Pause key, which no
-        // keyboard key reaches the loops as.
-        if (key_device(event.key, 0) == TOUCH_DEVICE)
-            kind = InputKind::touch;
-        else if (event.key.keysym.sym == SDLK_PAUSE)
-            kind = InputKind::pad;
-        else
-            kind = InputKind::keyboard;
-        return true;
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP: kind = event.jbutton.which == TOUCH_DEVICE ? InputKind::touch : InputKind::pad; return true;
+    case SDL_JOYBUTTONUP:
     case SDL_JOYAXISMOTION:
     case SDL_JOYHATMOTION:
-    case SDL_JOYBALLMOTION: kind = InputKind::pad; return true;
+    case SDL_JOYBALLMOTION:
     case SDL_MOUSEBUTTONDOWN: return true;
     default: return false;
     }

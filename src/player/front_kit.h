@@ -32,12 +32,8 @@ void front_text_centred(SDL_Surface* screen, int cx, int y, int size, const char
 // for depth.
 void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink behind = INK_DIM);
 
-// Which input the player uses now, for the hints and the help.
-enum class InputKind : uint8_t { keyboard, pad, touch };
-InputKind input_kind();
-void set_input_kind(InputKind kind);
-// Notes the kind of an input event (other events change nothing). True when
-// the event is the player's input: a key, a button or a pad's motion.
+// Notes an event for the input in use (input_kind.h). True when it is the
+// player's input: a key, a button or a pad's motion.
 bool note_input(const SDL_Event& event);
 
 // Inputs of the front end's screens, from the events as the loops see them
@@ -47,10 +43,6 @@ enum class FrontInput : uint8_t { none, up, down, left, right, select, back, hel
 // reads it as right.
 enum class InputPlace : uint8_t { menu, main_menu, screen };
 FrontInput front_input(const SDL_Event& event, InputPlace where);
-
-// The touch buttons of the browser's page arrive as console buttons and
-// keys from this joystick and keyboard number.
-constexpr Uint8 TOUCH_DEVICE = 200;
 
 // One screen shown until it is left. Each frame takes the events (the window's
 // close is noted for the game flow and ends the screen), gives every input to

@@ -57,7 +57,7 @@ std::vector<std::string> help_lines(InputKind kind, const Settings& s) {
     std::vector<std::string> lines;
     lines.push_back("=controls");
     switch (kind) {
-    case InputKind::keyboard:
+    case InputKind::KEYS:
         lines.push_back(row(keys_of(s, Action::UP) + " " + keys_of(s, Action::DOWN) + " " + keys_of(s, Action::LEFT) +
                                 " " + keys_of(s, Action::RIGHT),
                             "move the crosshair, turn menus"));
@@ -72,7 +72,7 @@ std::vector<std::string> help_lines(InputKind kind, const Settings& s) {
         lines.push_back(row(keys_of(s, Action::OPTIONS), "options") + "   " +
                         row(keys_of(s, Action::RECORDS), "records"));
         break;
-    case InputKind::pad:
+    case InputKind::PAD:
         lines.push_back("d-pad or left stick > move the crosshair, turn menus");
         lines.push_back("a or right trigger > hold to lock on, let go to fire");
         lines.push_back("a > choose in menus    b > fast crosshair");
@@ -80,7 +80,7 @@ std::vector<std::string> help_lines(InputKind kind, const Settings& s) {
         lines.push_back("on the main menu: start > help");
         lines.push_back("b > options    right > records");
         break;
-    case InputKind::touch:
+    case InputKind::TOUCH:
         lines.push_back("stick > move the crosshair (at its rim: fast)");
         lines.push_back("fire > hold to lock on, let go to fire");
         lines.push_back("menus: swipe, or tap above or below, to turn");
@@ -94,6 +94,6 @@ std::vector<std::string> help_lines(InputKind kind, const Settings& s) {
 }
 
 int64_t show_help(SDL_Surface* screen) {
-    Help help{help_lines(input_kind(), current_settings())};
+    Help help{help_lines(input_in_use(), current_settings())};
     return run_front_screen(screen, FrontScreen{&help, help_input, help_draw});
 }

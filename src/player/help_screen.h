@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "front_kit.h"
+#include "input_kind.h"
 
 struct Settings;
 

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Makes the README's screenshots in docs/ from the shipped data, in a
 # private X server, scaled up twice:
-#   docs/main_menu.png      the main menu
+#   docs/main_menu.png      the main menu, with the title and its hints
+#   docs/help.png           the help screen (F1)
+#   docs/options.png        the options screen (o)
+#   docs/records.png        the records screen (r), par scores and no bests
 #   docs/campaign_menu.png  the campaign menu
 #   docs/play.png           a level in play with locked targets
 #   docs/result.png         the won screen after that level, with its score
@@ -36,6 +39,16 @@ start_game -m data/
 wait_window 30
 wait_screen menu main_menu 30
 publish "$SHOT" main_menu
+# The front end's screens over it, each left by Escape.
+same_as() { [ "$(convert "$1" rgb:- | md5sum)" = "$(convert "$2" rgb:- | md5sum)" ]; }
+screen_up() { shot "$1" && ! same_as "$SHOT" "$ART/main_menu.png" && [ "$(lit_count "$SHOT" 300x150+10+40)" -gt 500 ]; }
+for pair in F1:help o:options r:records; do
+    key "${pair%%:*}"
+    wait_until 10 screen_up "${pair#*:}" || fail "${pair%%:*} did not show the ${pair#*:} screen"
+    publish "$SHOT" "${pair#*:}"
+    key Escape
+    wait_screen menu "main_menu_after_${pair#*:}" 10
+done
 key a
 wait_line "0: select campaign"
 wait_screen menu campaign_menu 30
