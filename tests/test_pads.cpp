@@ -12,6 +12,7 @@
 
 #include "count_allocations.h"
 #include "desktop/pad_mapping.h"
+#include "player/front_kit.h"
 #include "player/pause_screen.h"
 #include "support.h"
 #include "virtual_pads.h"
@@ -435,3 +436,38 @@ TEST_F(Pads, LookingUpAndTranslatingAPadAllocatesNothing) {
 }
 
 }  // namespace
+
+// The front end's screens are reached from a pad: Start opens the help, the
+// east button the options, the d-pad's right the records (on the main menu);
+// in a screen south chooses and Back leaves.
+TEST_F(Pads, TheMenusScreensAreReachedFromAPad) {
+    attach({{"Xbox 360 Controller", 0x045e, 0x028e, 6, 11, 1}});
+    struct Step {
+        bool hat;
+        int input;  // a button, or the hat's value
+        InputPlace where;
+        FrontInput first;
+    };
+    const Step steps[] = {
+        {false, 7, InputPlace::main_menu, FrontInput::help},   {false, 1, InputPlace::main_menu, FrontInput::options},
+        {true, SDL_HAT_RIGHT, InputPlace::main_menu, FrontInput::records},
+        {true, SDL_HAT_RIGHT, InputPlace::screen, FrontInput::right},
+        {false, 0, InputPlace::screen, FrontInput::select},    {false, 6, InputPlace::screen, FrontInput::back},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(s.hat ? set_virtual_hat(0, 0, static_cast<uint8_t>(s.input)) : set_virtual_button(0, s.input, true));
+        std::vector<FrontInput> seen;
+        SDL_Event e;
+        while (poll_event(&e)) {
+            note_input(e);
+            const FrontInput in = front_input(e, s.where);
+            if (in != FrontInput::none) seen.push_back(in);
+        }
+        ASSERT_FALSE(seen.empty()) << "input " << s.input;
+        EXPECT_EQ(seen.front(), s.first) << "input " << s.input;
+        EXPECT_EQ(input_kind(), InputKind::pad);
+        ASSERT_TRUE(s.hat ? set_virtual_hat(0, 0, SDL_HAT_CENTERED) : set_virtual_button(0, s.input, false));
+        while (poll_event(&e)) {}
+    }
+    set_input_kind(InputKind::keyboard);
+}

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The options screen by real keys: o opens it over the main menu; Left and
-# Right change the volume, mute and the window's scale, each kept in the
-# settings file at once; a control takes a new key (one taken from another
+# Right change the volume, mute and the window's scale, and Return switches
+# fullscreen, each kept in the settings file at once; a control takes a new key (one taken from another
 # control is said so on screen, Escape keeps the keys); the new key works in
 # the menu at once and in the next run; Escape gives the menu back as it was.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -104,4 +104,24 @@ key Up k
 wait_line "2: quit"
 expect_exit 0 20
 check "no settings line was found bad" [ ! -s "$GAME_ERR" ]
+
+# Fullscreen from the options (it needs a window manager), and back.
+start_wm
+start_game -m ./
+wait_until 20 size_is 320x240 || fail "no 320x240 window at the kept scale 1 (got $(window_size))"
+wait_until 20 focus_managed || fail "the managed window did not take the focus"
+key o
+sleep $((SLOW))
+key Down Down Return
+wait_until 10 size_is 640x480 || fail "the fullscreen row did not fill the screen (window $(window_size))"
+wait_kept "fullscreen 1"
+key Return
+wait_until 10 size_is 320x240 || fail "the fullscreen row again did not give the window back (window $(window_size))"
+wait_kept "fullscreen 0"
+key Escape
+sleep $((SLOW))
+key Up Return
+wait_line "2: quit"
+expect_exit 0 20
+stop_wm
 finish
