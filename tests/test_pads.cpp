@@ -13,6 +13,7 @@
 #include "count_allocations.h"
 #include "desktop/pad_mapping.h"
 #include "player/front_kit.h"
+#include "player/input_kind.h"
 #include "player/pause_screen.h"
 #include "support.h"
 #include "virtual_pads.h"
@@ -449,13 +450,16 @@ TEST_F(Pads, TheMenusScreensAreReachedFromAPad) {
         FrontInput first;
     };
     const Step steps[] = {
-        {false, 7, InputPlace::main_menu, FrontInput::help},   {false, 1, InputPlace::main_menu, FrontInput::options},
+        {false, 7, InputPlace::main_menu, FrontInput::help},
+        {false, 1, InputPlace::main_menu, FrontInput::options},
         {true, SDL_HAT_RIGHT, InputPlace::main_menu, FrontInput::records},
         {true, SDL_HAT_RIGHT, InputPlace::screen, FrontInput::right},
-        {false, 0, InputPlace::screen, FrontInput::select},    {false, 6, InputPlace::screen, FrontInput::back},
+        {false, 0, InputPlace::screen, FrontInput::select},
+        {false, 6, InputPlace::screen, FrontInput::back},
     };
     for (const Step& s : steps) {
-        ASSERT_TRUE(s.hat ? set_virtual_hat(0, 0, static_cast<uint8_t>(s.input)) : set_virtual_button(0, s.input, true));
+        ASSERT_TRUE(s.hat ? set_virtual_hat(0, 0, static_cast<uint8_t>(s.input))
+                          : set_virtual_button(0, s.input, true));
         std::vector<FrontInput> seen;
         SDL_Event e;
         while (poll_event(&e)) {
@@ -465,9 +469,9 @@ TEST_F(Pads, TheMenusScreensAreReachedFromAPad) {
         }
         ASSERT_FALSE(seen.empty()) << "input " << s.input;
         EXPECT_EQ(seen.front(), s.first) << "input " << s.input;
-        EXPECT_EQ(input_kind(), InputKind::pad);
+        EXPECT_EQ(input_in_use(), InputKind::PAD);
         ASSERT_TRUE(s.hat ? set_virtual_hat(0, 0, SDL_HAT_CENTERED) : set_virtual_button(0, s.input, false));
         while (poll_event(&e)) {}
     }
-    set_input_kind(InputKind::keyboard);
+    input_reset();
 }

@@ -11,7 +11,9 @@ bool touch = false;
 void input_note(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym != SDLK_PAUSE) last = InputKind::KEYS;
+        // The keyboard's Pause reaches the loops as p: the Pause key is a
+        // pad's Start, which may be the first thing a pad player presses.
+        last = event.key.keysym.sym == SDLK_PAUSE ? InputKind::PAD : InputKind::KEYS;
         break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYAXISMOTION:

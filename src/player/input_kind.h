@@ -7,9 +7,9 @@
 
 enum class InputKind { KEYS, PAD, TOUCH };
 
-// An event that reached a level or the demo. Keys make it the keyboard and
-// a pad's buttons and sticks the pad; the Pause key leaves it as it was (a
-// pad's Start arrives as that key).
+// An event that reached a level, the demo or a menu. Keys make it the
+// keyboard and a pad's buttons and sticks the pad, its Start (which arrives
+// as the Pause key) included.
 void input_note(const SDL_Event& event);
 // The browser's page shows its touch controls (a key or a pad hides them).
 void input_set_touch(bool shown);
