@@ -56,9 +56,8 @@ const scores = (g) => g.page.evaluate(() => {
 
 // A screen of the front end: no crosshair, and lit rows down the body.
 const BODY = [296, 150, 12, 40];
-async function waitFrontScreen(g, name) {
-  const v = await g.waitScreen('menu', name, 10, (seen) => seen.regions[1] > 300);
-  return v;
+async function waitFrontScreen(g, name, menu) {
+  return g.waitScreen('menu', name, 10, (seen) => seen.regionSums[0] !== menu.regionSums[0] && seen.regions[1] > 300);
 }
 
 async function screens(browser, server) {
@@ -71,8 +70,8 @@ async function screens(browser, server) {
 
   for (const [button, name] of [['#help-screen', 'help'], ['#options-screen', 'options'], ['#records-screen', 'records']]) {
     await tapButton(g, button);
-    const shown = await waitFrontScreen(g, name);
-    check(`the ${name} button shows the ${name} screen`, shown.regionSums[0] !== menu.regionSums[0]);
+    await waitFrontScreen(g, name, menu);
+    pass(`the ${name} button shows the ${name} screen`);
     await g.page.screenshot({ path: path.join(artifacts, `phone_${name}.png`) });
     if (name === 'options') {
       // The effects volume, the first row: the stick to the left lowers it.
