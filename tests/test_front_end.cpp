@@ -161,6 +161,17 @@ TEST_F(Options, EveryChangeIsKeptAtOnceAndReadBack) {
     options_input(state, FrontInput::right, SDLK_UNKNOWN);
     options_input(state, FrontInput::right, SDLK_UNKNOWN);
     EXPECT_NE(kept().find("scale 2\n"), std::string::npos);
+    options_input(state, FrontInput::down, SDLK_UNKNOWN);
+    options_input(state, FrontInput::left, SDLK_UNKNOWN);
+    EXPECT_EQ(current_settings().music, MUSIC_DEFAULT - 1);
+    EXPECT_NE(kept().find("music " + std::to_string(MUSIC_DEFAULT - 1) + "\n"), std::string::npos);
+
+    // Every control has its row, once.
+    for (int a = 1; a < static_cast<int>(Action::COUNT); ++a)
+        EXPECT_EQ(std::count_if(OPTION_TABLE, OPTION_TABLE + OPTION_ROWS,
+                                [a](const OptionRow& r) { return r.action == static_cast<Action>(a); }),
+                  1)
+            << action_name(static_cast<Action>(a));
 
     // Fire takes k; fast then takes it from fire, which is said.
     go_to(Action::FIRE);
@@ -193,6 +204,7 @@ TEST_F(Options, EveryChangeIsKeptAtOnceAndReadBack) {
     const Settings& s = current_settings();
     EXPECT_EQ(s.volume, VOLUME_MAX);
     EXPECT_EQ(s.scale, 2);
+    EXPECT_EQ(s.music, MUSIC_DEFAULT - 1);
     EXPECT_EQ(key_action(s, SDLK_k), Action::FAST);
     EXPECT_EQ(key_action(s, SDLK_m), Action::PAUSE);
     EXPECT_EQ(key_action(s, SDLK_a), Action::NONE);

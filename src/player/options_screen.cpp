@@ -52,6 +52,11 @@ void change(const OptionRow& row, int step, bool toggle) {
         if (step != 0 && v >= 0 && v <= SCALE_MAX) settings_keep_scale(v);
         return;
     }
+    case OptionKind::music: {
+        const int v = s.music + step;
+        if (step != 0 && v >= 0 && v <= VOLUME_MAX) settings_keep_music(v);
+        return;
+    }
     case OptionKind::control: return;
     }
 }
@@ -105,8 +110,7 @@ void draw(SDL_Surface* screen, void* p) {
 // clang-format off
 const OptionRow OPTION_TABLE[OPTION_ROWS] = {
     {OptionKind::volume, Action::NONE}, {OptionKind::mute, Action::NONE}, {OptionKind::fullscreen, Action::NONE},
-    {OptionKind::scale, Action::NONE},
-    // The music's volume gets its row here once the game has music.
+    {OptionKind::scale, Action::NONE}, {OptionKind::music, Action::NONE},
     {OptionKind::control, Action::UP}, {OptionKind::control, Action::DOWN}, {OptionKind::control, Action::LEFT},
     {OptionKind::control, Action::RIGHT}, {OptionKind::control, Action::FIRE}, {OptionKind::control, Action::FAST},
     {OptionKind::control, Action::SELECT}, {OptionKind::control, Action::QUIT}, {OptionKind::control, Action::PAUSE},
@@ -126,6 +130,8 @@ std::string option_text(const OptionRow& row) {
     case OptionKind::scale:
         return "window scale   " + (s.scale == 0 ? std::string("fit the screen") : std::to_string(s.scale) + "x") +
                " (from the next start)";
+    case OptionKind::music:
+        return "music volume   " + (s.music == 0 ? std::string("off") : std::to_string(s.music) + " of 10");
     case OptionKind::control: return std::string(action_name(row.action)) + "   " + keys_of(row.action);
     }
     return "";

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The options screen: effects volume, mute, fullscreen, the window's scale
-// and the keys of every control, each change kept in the settings at once
+// The options screen: effects volume, mute, fullscreen, the window's scale,
+// the music's volume and the keys of every control, each change kept in the settings at once
 // (the settings' text lines stay the expert's way, read as before). Up and
 // Down choose a row, Left and Right change it, a or Return on a control
 // waits for its new key.
@@ -14,12 +14,12 @@
 #include "front_kit.h"
 #include "settings.h"
 
-enum class OptionKind : uint8_t { volume, mute, fullscreen, scale, control };
+enum class OptionKind : uint8_t { volume, mute, fullscreen, scale, music, control };
 struct OptionRow {
     OptionKind kind;
     Action action;  // of a control's row
 };
-constexpr int OPTION_ROWS = 4 + static_cast<int>(Action::COUNT) - 1;
+constexpr int OPTION_ROWS = 5 + static_cast<int>(Action::COUNT) - 1;
 extern const OptionRow OPTION_TABLE[OPTION_ROWS];
 
 struct OptionsState {

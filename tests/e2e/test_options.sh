@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The options screen by real keys: o opens it over the main menu; Left and
-# Right change the volume, mute and the window's scale, and Return switches
+# Right change the volume, mute, the window's scale and the music's volume,
+# and Return switches
 # fullscreen, each kept in the settings file at once; a control takes a new key (one taken from another
 # control is said so on screen, Escape keeps the keys); the new key works in
 # the menu at once and in the next run; Escape gives the menu back as it was.
@@ -27,8 +28,8 @@ wait_window 30
 wait_screen menu main_menu 20
 key o
 wait_until 10 changed_from "$ART/main_menu.png" options || fail "o did not open the options screen"
-check "o shows the options: twenty rows ($(lit_count "$SHOT" 300x180+18+22) lit pixels)" \
-    [ "$(row_lit 0)" -gt 40 ] && [ "$(row_lit 19)" -gt 20 ]
+check "o shows the options: twenty-one rows ($(lit_count "$SHOT" 300x189+18+22) lit pixels)" \
+    eval '[ "$(row_lit 0)" -gt 40 ] && [ "$(row_lit 20)" -gt 20 ]'
 cp "$SHOT" "$ART/options_first.png"
 
 key Left Left
@@ -40,8 +41,10 @@ wait_kept "scale 2"
 check "the scale is kept as one line" [ "$(grep -c '^scale' "$SCORES")" -eq 1 ]
 key Left
 wait_kept "scale 1"
+key Down Left
+wait_kept "music 6"
 
-# The fire row (row 8): a and Space fire; k alone from now on.
+# The fire row (row 9): a and Space fire; k alone from now on.
 key Down Down Down Down Down Return
 wait_until 5 eval 'shot waiting && [ "$(lit_count "$SHOT" "$MESSAGE")" -gt 40 ]' || fail "no prompt for the new key"
 pass "a prompt for the new key (waiting.png)"
@@ -50,7 +53,7 @@ wait_kept "key fire k"
 check "fire's other keys let go first" eval '[ "$(grep -Fxn "unbind fire" "$SCORES" | cut -d: -f1)" -lt "$(grep -Fxn "key fire k" "$SCORES" | cut -d: -f1)" ]'
 shot fire_k
 k_alone=$(lit_count "$SHOT" "$MESSAGE")
-# Fast (row 9) takes k: fire is left without a key, and the screen says so.
+# Fast (row 10) takes k: fire is left without a key, and the screen says so.
 key Down Return k
 wait_kept "key fast k"
 wait_until 5 eval 'shot fast_k && [ "$(lit_count "$SHOT" "$MESSAGE")" -gt $((k_alone + 40)) ]' ||
@@ -94,7 +97,7 @@ wait_window 30
 wait_screen menu main_menu_run2 20
 key o
 wait_until 10 changed_from "$ART/main_menu_run2.png" options_run2 || fail "o did not open the options in the next run"
-key Down Down Down Down Down Down Down Down
+key Down Down Down Down Down Down Down Down Down
 wait_until 10 eval 'shot options_run2_fire && same_rows "$SHOT" "$ART/options_last.png"' ||
     fail "the options of the next run differ from those left (options_run2_fire.png, options_last.png)"
 pass "the next run shows the options as they were left"
