@@ -108,6 +108,17 @@ void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink b
     front_text_centred(screen, 160, y, size, text, INK_WHITE);
 }
 
+const char* act_word() { return input_in_use() == InputKind::TOUCH ? "fire" : "a"; }
+
+const char* back_word() {
+    switch (input_in_use()) {
+    case InputKind::PAD: return "back";
+    case InputKind::TOUCH: return "quit";
+    case InputKind::KEYS: break;
+    }
+    return "esc";
+}
+
 bool note_input(const SDL_Event& event) {
     input_note(event);
     switch (event.type) {

@@ -32,6 +32,11 @@ void front_text_centred(SDL_Surface* screen, int cx, int y, int size, const char
 // for depth.
 void front_heading(SDL_Surface* screen, int y, int size, const char* text, Ink behind = INK_DIM);
 
+// The words of a screen's last line for the input in use: how to act on a
+// row ("a", "fire") and how to leave ("esc", "back", "quit").
+const char* act_word();
+const char* back_word();
+
 // Notes an event for the input in use (input_kind.h). True when it is the
 // player's input: a key, a button or a pad's motion.
 bool note_input(const SDL_Event& event);

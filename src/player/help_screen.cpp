@@ -48,7 +48,8 @@ void help_draw(SDL_Surface* screen, void* state) {
             y += 10;
         }
     }
-    front_text_centred(screen, 160, 228, 6, "esc, q or the help key: back", INK_DIM);
+    const char* const leave[] = {"esc, q or the help key: back", "back or start: back", "quit or help: back"};
+    front_text_centred(screen, 160, 228, 6, leave[static_cast<int>(input_in_use())], INK_DIM);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "desktop/desktop_keys.h"
+#include "input_kind.h"
 #include "level_records.h"
 #include "sound.h"
 
@@ -102,7 +103,10 @@ void draw(SDL_Surface* screen, void* p) {
         front_text_centred(screen, 160, 212, 6, "press the new key (esc: keep the keys)", INK_WHITE);
     else if (state.message[0] != '\0')
         front_text_centred(screen, 160, 212, 6, state.message, INK_WHITE);
-    front_text_centred(screen, 160, 228, 6, "up down: choose   left right: change   a: new key   esc: back", INK_DIM);
+    const char* const hints[] = {"up down: choose   left right: change   a: new key   esc: back",
+                                 "up down: choose   left right: change   a: new key   back: back",
+                                 "swipe: choose   stick: change   fire: new key   quit: back"};
+    front_text_centred(screen, 160, 228, 6, hints[static_cast<int>(input_in_use())], INK_DIM);
 }
 
 }  // namespace

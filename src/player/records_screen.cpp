@@ -180,16 +180,17 @@ void play_from(SDL_Surface* screen, const Records& r, const RecordRow& row) {
 
 void make_footer(Records& r) {
     if (!any_level(r)) {
-        std::snprintf(r.footer, sizeof r.footer, "no campaign found   esc: back");
+        std::snprintf(r.footer, sizeof r.footer, "no campaign found   %s: back", back_word());
         return;
     }
     const RecordRow& row = r.rows[r.row];
     if (!record_action_open(row, static_cast<RecordAction>(r.action))) step_action(r, 1);
     if (!record_action_open(row, static_cast<RecordAction>(r.action))) {
-        std::snprintf(r.footer, sizeof r.footer, "nothing to watch yet   esc: back");
+        std::snprintf(r.footer, sizeof r.footer, "nothing to watch yet   %s: back", back_word());
         return;
     }
-    std::snprintf(r.footer, sizeof r.footer, "< %s >   a: go   esc: back", ACTION_NAMES[r.action]);
+    std::snprintf(r.footer, sizeof r.footer, "< %s >   %s: go   %s: back", ACTION_NAMES[r.action], act_word(),
+                  back_word());
 }
 
 bool input(void* p, FrontInput in, const SDL_Event&) {
