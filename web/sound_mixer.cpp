@@ -9,8 +9,8 @@
 //   so such a chunk never plays; the buffer is made here;
 // - Mix_QuerySpec only throws, Mix_GroupAvailable is missing;
 // - the audio context must be resumed after the player's first gesture;
-// - there is no music hook: the game's synthesiser runs as the callback of
-//   SDL's own audio device instead, which plays through the same context.
+// - there is no music hook: the game's synthesiser is run by a pump of its
+//   own here, which plays its buffers through the same context.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,29 +36,52 @@ int mixer_channels = 0;
 
 void (*music_hook)(void*, Uint8*, int) = nullptr;
 void* music_hook_arg = nullptr;
-bool music_device = false;
-
-EM_JS(void, web_short_music_queue, (), { Module['SDL_numSimultaneouslyQueuedBuffers'] = 3; });
-
-EM_JS(void, web_note_music, (int peak), { Module['musicPeak'] = Math.max(Module['musicPeak'] || 0, peak); });
-
-void SDLCALL music_callback(void*, Uint8* stream, int len) {
-    if (music_hook == nullptr) {
-        std::memset(stream, 0, static_cast<size_t>(len));
-        return;
-    }
-    music_hook(music_hook_arg, stream, len);
-    // The loudest sample made so far, for a test (Module.musicPeak).
-    int peak = 0;
-    for (int i = 0; i + 1 < len; i += 2) {
-        Sint16 v;
-        std::memcpy(&v, stream + i, sizeof v);
-        peak = std::max(peak, v < 0 ? -static_cast<int>(v) : static_cast<int>(v));
-    }
-    web_note_music(peak);
-}
+bool music_pumping = false;
+constexpr int MUSIC_FRAMES = 1024;  // a buffer: 23 ms at 44,100 Hz
+Sint16 music_buffer[MUSIC_FRAMES * 2];
 
 // clang-format off
+EM_JS(void, web_note_music, (int peak), { Module['musicPeak'] = Math.max(Module['musicPeak'] || 0, peak); });
+
+// The music's own pump: every 20 ms it has the game's hook make buffers
+// until 0.1 s ahead of what plays, and starts each where the last ends
+// (musicPump.next: when the first frame not yet made will play). Not SDL's
+// audio device: its timers hold the runtime, and the game could never end.
+EM_JS(void, web_music_start, (int rate, int channels, int frames, Sint16* buffer), {
+    var context = SDL.audioContext;
+    if (!context) return;
+    context.volleyMake = context.volleyMake || context.createBufferSource.bind(context);
+    var pump = {next : 0, stopped : false};
+    Module['musicPump'] = pump;
+    var fill = function() {
+        if (pump.stopped) return;
+        if (context.state === 'running') {
+            // After a stall (a hidden tab), start again a moment from now.
+            if (pump.next < context.currentTime + 0.01) pump.next = context.currentTime + 0.03;
+            while (pump.next < context.currentTime + 0.1) {
+                Module['_volley_web_music_fill'](buffer, frames * channels * 2);
+                var made = context.createBuffer(channels, frames, rate);
+                var at = buffer >> 1;
+                for (var c = 0; c < channels; c++) {
+                    var out = made.getChannelData(c);
+                    for (var i = 0; i < frames; i++) out[i] = HEAP16[at + i * channels + c] / 32768;
+                }
+                var node = context.volleyMake();
+                node.buffer = made;
+                node.connect(context.destination);
+                node.start(pump.next);
+                pump.next += frames / rate;
+            }
+        }
+        setTimeout(fill, 20);
+    };
+    fill();
+});
+
+EM_JS(void, web_music_stop, (), {
+    if (Module['musicPump']) Module['musicPump'].stopped = true;
+});
+
 EM_JS(int, web_mix_channels, (), { return SDL.channels ? SDL.channels.length : 0; });
 
 // Sounds started so far are counted for a test (Module.soundsStarted).
@@ -79,16 +102,18 @@ EM_JS(void, web_start_audio_on_gesture, (), {
 EM_JS(void, web_count_sound, (), { Module['soundsStarted']++; });
 
 // The next sound Web Audio starts waits for a line of the beat grid: frames
-// after the first frame the music's device has not yet made, which plays at
-// SDL.audio.nextPlayTime. Every source node the mixer makes has its start
-// moved so; Module.beatStarts keeps the last few [when, nextPlayTime] for a
+// after the first frame the music has not yet made, which plays at
+// musicPump.next. Every source node the mixer makes has its start moved
+// so; Module.beatStarts keeps the last few [when, musicPump.next] for a
 // test.
 EM_JS(void, web_start_on_beat, (int frames, int rate), {
   var context = SDL.audioContext;
-  if (!context || !SDL.audio || !SDL.audio.nextPlayTime || context.state !== 'running') return;
+  var pump = Module['musicPump'];
+  if (!context || !pump || pump.stopped || !pump.next || context.state !== 'running') return;
   if (!context.volleyBeat) {
     context.volleyBeat = {when: 0};
-    var make = context.createBufferSource.bind(context);
+    context.volleyMake = context.volleyMake || context.createBufferSource.bind(context);
+    var make = context.volleyMake;
     Module['beatStarts'] = [];
     context.createBufferSource = function() {
       var node = make();
@@ -101,13 +126,13 @@ EM_JS(void, web_start_on_beat, (int frames, int rate), {
       return node;
     };
   }
-  var when = SDL.audio.nextPlayTime + frames / rate;
+  var when = pump.next + frames / rate;
   context.volleyBeat.when = when;
   // For the sound started next, now: not for one of a later frame when no
   // channel was free for this one.
   Promise.resolve().then(function() { context.volleyBeat.when = 0; });
   var starts = Module['beatStarts'];
-  starts.push([when, SDL.audio.nextPlayTime]);
+  starts.push([when, pump.next]);
   if (starts.length > 64) starts.shift();
 });
 
@@ -199,8 +224,6 @@ extern "C" {
 int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
 int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
     const int result = __real_Mix_OpenAudio(frequency, format, channels, chunksize);
-    // Mix_CloseAudio closed SDL's device too: it is SDL_CloseAudio here.
-    music_device = false;
     if (result == 0) {
         mixer_frequency = frequency;
         mixer_channels = channels;
@@ -285,26 +308,36 @@ void Mix_SetPostMix(void (*mix)(void*, Uint8*, int), void* arg) {
 
 // The lock tones and volleys are put on the beat by the sound module.
 void volley_web_start_on_beat(int32_t frames) {
-    if (music_device) web_start_on_beat(frames, mixer_frequency);
+    if (music_pumping) web_start_on_beat(frames, mixer_frequency);
+}
+
+EMSCRIPTEN_KEEPALIVE void volley_web_music_fill(Uint8* stream, int len) {
+    if (music_hook == nullptr) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    music_hook(music_hook_arg, stream, len);
+    // The loudest sample made so far, for a test (Module.musicPeak).
+    int peak = 0;
+    for (int i = 0; i + 1 < len; i += 2) {
+        Sint16 v;
+        std::memcpy(&v, stream + i, sizeof v);
+        peak = std::max(peak, v < 0 ? -static_cast<int>(v) : static_cast<int>(v));
+    }
+    web_note_music(peak);
 }
 
 void Mix_HookMusic(void (*mix_func)(void*, Uint8*, int), void* arg) {
     music_hook = mix_func;
     music_hook_arg = arg;
-    if (mix_func == nullptr || music_device || mixer_channels < 1) return;
-    SDL_AudioSpec want{};
-    want.freq = mixer_frequency;
-    want.format = AUDIO_S16LSB;
-    want.channels = static_cast<Uint8>(mixer_channels);
-    // The effects wait for the music's queue to be on its beat: kept short,
-    // three buffers of 23 ms (Emscripten queues five by default).
-    want.samples = 1024;
-    web_short_music_queue();
-    want.callback = music_callback;
-    if (SDL_OpenAudio(&want, nullptr) == 0) {
-        music_device = true;
-        SDL_PauseAudio(0);
+    if (mix_func == nullptr) {
+        if (music_pumping) web_music_stop();
+        music_pumping = false;
+        return;
     }
+    if (music_pumping || mixer_channels < 1 || mixer_channels > 2) return;
+    music_pumping = true;
+    web_music_start(mixer_frequency, mixer_channels, MUSIC_FRAMES, music_buffer);
 }
 
 // The game asks only for the default group, which is every channel.
