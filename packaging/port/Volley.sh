@@ -43,6 +43,9 @@ done
 export SDL_GAMECONTROLLERCONFIG="$sdl_controllerconfig"
 export VOLLEY_DATA_DIR="$GAMEDIR/data"
 export VOLLEY_DATA_HOME="$GAMEDIR/conf"
+# Whole multiples of 320 x 240 only, centred: a fraction doubles rows and
+# columns unevenly on the screens that are not 640 x 480.
+export VOLLEY_WHOLE_SCALE=${VOLLEY_WHOLE_SCALE:-1}
 mkdir -p "$VOLLEY_DATA_HOME"
 
 pm_platform_helper "$GAMEDIR/volley.$DEVICE_ARCH"

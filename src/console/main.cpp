@@ -132,6 +132,7 @@ SDL_Surface* make_sdl_surface(int width, int height) {
     // a black screen, keeps those allocations out of the first frame of play.
     SDL_FillRect(screen, nullptr, 0);
     SDL_Flip(screen);
+    fit_picture();
     SDL_FillRect(screen, nullptr, 0);
     return screen;
 }

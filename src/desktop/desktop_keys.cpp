@@ -5,6 +5,7 @@
 #include "player/level_records.h"
 #include "player/settings.h"
 #include "player/sound.h"
+#include "whole_scale.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void switch_fullscreen() {
     // The game keeps drawing on its own 320 x 240 surface; the library
     // scales it to the screen with its aspect kept.
     if (SDL_WM_ToggleFullScreen(screen) == 0) return;
+    apply_whole_scale();
     // Kept with the settings, so the next run opens as this one is now.
     settings_keep_fullscreen(!current_settings().fullscreen);
 }

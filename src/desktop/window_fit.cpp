@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "whole_scale.h"
+
 namespace {
 
 constexpr int SCREEN_W = 320;
@@ -57,3 +59,5 @@ void open_window_as_kept(SDL_Surface* screen, bool fullscreen) {
     if (fullscreen && screen != nullptr) SDL_WM_ToggleFullScreen(screen);
 #endif
 }
+
+void fit_picture() { apply_whole_scale(); }

@@ -26,3 +26,7 @@ void choose_window_scale(int kept);
 
 // Right after the video mode is set: a window kept fullscreen is made so.
 void open_window_as_kept(SDL_Surface* screen, bool fullscreen);
+
+// After the first flip, once the library has made its renderer: the picture
+// scaled by whole numbers only, where that is asked for (whole_scale.h).
+void fit_picture();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "desktop/desktop_keys.h"
+#include "desktop/whole_scale.h"
 #include "input_kind.h"
 #include "level_records.h"
 #include "sound.h"
@@ -45,8 +46,10 @@ void change(const OptionRow& row, int step, bool toggle) {
     case OptionKind::fullscreen:
         if (step == 0 && !toggle) return;
         // The surface stays 320 x 240; the library scales it to the screen.
-        if (SDL_Surface* screen = SDL_GetVideoSurface(); screen != nullptr && SDL_WM_ToggleFullScreen(screen) != 0)
+        if (SDL_Surface* screen = SDL_GetVideoSurface(); screen != nullptr && SDL_WM_ToggleFullScreen(screen) != 0) {
+            apply_whole_scale();
             settings_keep_fullscreen(!s.fullscreen);
+        }
         return;
     case OptionKind::scale: {
         const int v = s.scale + step;
