@@ -39,9 +39,17 @@ struct Lines {
     bool next(std::string& line) {
         line.clear();
         if (file == nullptr) return false;
-        int c = 0;
-        while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-        return c != EOF || !line.empty();
+        // A piece at a time: a long line comes whole, in several.
+        char piece[256];
+        while (std::fgets(piece, sizeof piece, file) != nullptr) {
+            const size_t n = std::strlen(piece);
+            if (n > 0 && piece[n - 1] == '\n') {
+                line.append(piece, n - 1);
+                return true;
+            }
+            line.append(piece, n);
+        }
+        return !line.empty();
     }
     explicit operator bool() const { return file != nullptr; }
 };
