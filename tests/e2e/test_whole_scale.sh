@@ -52,12 +52,20 @@ for row in "960x544 2 stretched" "720x720 2 stretched" "1280x720 3 whole"; do
     GAME_ENV=(SDL12COMPAT_WINDOW_SCALING="$n")
     menu_run "window_${n}x_$screen" "$((320 * n))x$((240 * n))" 0
     window=$BOX
+    window_shot=$SHOT
     quit_menu
 
     GAME_ENV=(VOLLEY_WHOLE_SCALE=1)
     menu_run "whole_$screen" "$screen" 1
     want=$(shift_box "$window" $(((sw - 320 * n) / 2)) $(((sh - 240 * n) / 2)))
     check "$screen, whole scale: the menu's text is $BOX, as in the ${n}x window centred ($want)" [ "$BOX" = "$want" ]
+    # Pixel for pixel the window's picture (as much of it as the screen
+    # showed beside the window's frame), at the centred place.
+    x=$(((sw - 320 * n) / 2))
+    y=$(((sh - 240 * n) / 2))
+    convert "$SHOT" -crop "$(identify -format '%wx%h' "$window_shot")+$x+$y" +repage "$ART/centre_$screen.png"
+    differ=$(compare -metric AE "$ART/centre_$screen.png" "$window_shot" null: 2>&1)
+    check "$screen, whole scale: $differ pixels differ from the ${n}x window's" [ "$differ" = 0 ]
     # Out to the window and back: the library sets its mode again.
     key F11
     wait_until 10 size_is "$((320 * win))x$((240 * win))" || fail "F11 did not give the window back ($(window_size))"
