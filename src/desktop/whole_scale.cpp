@@ -35,7 +35,7 @@ F symbol(void* lib, const char* name) {
     return reinterpret_cast<F>(dlsym(lib, name));
 }
 
-bool told = false;
+bool told = false;  // one line on standard error, whichever it is
 
 bool not_done(const char* why) {
     if (!told) std::fprintf(stderr, "volley: VOLLEY_WHOLE_SCALE: %s; the picture is scaled as the library does\n", why);
@@ -62,7 +62,11 @@ bool apply_whole_scale() {
     void* renderer = window != nullptr && get_renderer != nullptr ? get_renderer(window) : nullptr;
     const bool done = renderer != nullptr && set_integer_scale != nullptr && set_integer_scale(renderer, 1) == 0;
     dlclose(sdl2);
-    return done ? true : not_done("SDL 2 has no renderer to set it on");
+    if (!done) return not_done("SDL 2 has no renderer to set it on");
+    // Once, for the port's log: the firmware's SDL 2 took it.
+    if (!told) std::fprintf(stderr, "volley: VOLLEY_WHOLE_SCALE: fullscreen is scaled by whole numbers only\n");
+    told = true;
+    return true;
 }
 
 #endif

@@ -14,6 +14,6 @@ bool whole_scale_asked(const char* variable, bool& ask_error);
 
 // Once the library has made its renderer (after the first flip) and after
 // each switch of fullscreen: whole-number scaling set when it is asked for.
-// Returns whether it is in force; says on standard error, once, why not
-// when asked for and it cannot be.
+// Returns whether it is in force. When asked for, says once on standard
+// error that it is, or why it cannot be.
 bool apply_whole_scale();

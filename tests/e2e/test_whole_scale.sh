@@ -29,6 +29,10 @@ shift_box() {
     y=${g##*+}
     echo "$size+$((x + $2))+$((y + $3))"
 }
+said_once() {
+    [ "$(grep -c VOLLEY_WHOLE_SCALE "$GAME_ERR")" = 1 ] &&
+        grep -qx 'volley: VOLLEY_WHOLE_SCALE: fullscreen is scaled by whole numbers only' "$GAME_ERR"
+}
 # A run of the menu, fullscreen when kept so, until its box is taken.
 menu_run() {
     local name=$1 size=$2 fullscreen=$3
@@ -74,7 +78,7 @@ for row in "960x544 2 stretched" "720x720 2 stretched" "1280x720 3 whole"; do
     menu_box "whole_again_$screen"
     check "$screen, after F11 twice: still $BOX" [ "$BOX" = "$want" ]
     quit_menu
-    grep -q VOLLEY_WHOLE_SCALE "$GAME_ERR" && fail "a message about the scaling: $(cat "$GAME_ERR")"
+    check "it said so once, on standard error: $(cat "$GAME_ERR")" said_once
 
     GAME_ENV=()
     menu_run "library_$screen" "$screen" 1

@@ -116,7 +116,8 @@ pm_finish" ] || fail "$where: the control folder was not used as ports use it: $
     run quit 120 quit "$pad" -m data/ || fail "$where: Select and Start did not end the game cleanly (status $?, $dir/quit.out)"
     grep -q '^0: select campaign$' "$dir/quit.log" && fail "$where: a menu item was chosen on the way out"
     # The launch script asks for whole-number scaling; the device's SDL 2 takes it.
-    grep -q VOLLEY_WHOLE_SCALE "$dir/quit.log" && fail "$where: $(grep VOLLEY_WHOLE_SCALE "$dir/quit.log")"
+    grep -q 'VOLLEY_WHOLE_SCALE: fullscreen is scaled by whole numbers only' "$dir/quit.log" ||
+        fail "$where: whole-number scaling not set: $(grep VOLLEY_WHOLE_SCALE "$dir/quit.log")"
     [ "$(awk '$1 == "level" && $2 == "level_1_scouts" { print $3 }' "$port/conf/scores")" = "$best" ] ||
         fail "$where: the best was not kept across the menu run"
     echo "PASS: $where: $PARS par runs verify, level_1_scouts played to its end by the pad (best $best in conf/), Select+Start quits"
