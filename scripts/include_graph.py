@@ -96,24 +96,45 @@ def graph():
 
 def layers(edges):
     """Each module's height: 0 on nothing, else one above its highest
-    support. Modules that include each other share a height."""
-    height = {}
-    visiting = set()
+    support. Modules that include each other, directly or through others,
+    share a height (one strongly connected group, found in name order so
+    that every run draws the same diagram)."""
+    index, low, group = {}, {}, {}
+    stack, on_stack = [], set()
 
-    def walk(m):
-        if m in height:
-            return height[m]
-        if m in visiting:  # a cycle: counted at the height reached so far
-            return 0
-        visiting.add(m)
-        h = 1 + max((walk(t) for t in edges[m]), default=-1)
-        visiting.discard(m)
-        height[m] = h
-        return h
+    def connect(m):  # Tarjan's algorithm
+        index[m] = low[m] = len(index)
+        stack.append(m)
+        on_stack.add(m)
+        for t in sorted(edges[m]):
+            if t not in index:
+                connect(t)
+                low[m] = min(low[m], low[t])
+            elif t in on_stack:
+                low[m] = min(low[m], index[t])
+        if low[m] == index[m]:
+            while True:
+                t = stack.pop()
+                on_stack.discard(t)
+                group[t] = m
+                if t == m:
+                    break
 
-    for m in edges:
-        walk(m)
-    return height
+    for m in sorted(edges):
+        if m not in index:
+            connect(m)
+    members = defaultdict(list)
+    for m, g in group.items():
+        members[g].append(m)
+    group_height = {}
+
+    def height_of(g):
+        if g not in group_height:
+            below = {group[t] for m in members[g] for t in edges[m]} - {g}
+            group_height[g] = 1 + max((height_of(b) for b in sorted(below)), default=-1)
+        return group_height[g]
+
+    return {m: height_of(group[m]) for m in sorted(edges)}
 
 
 def diagram(edges, seam_calls):

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include <SDL_framerate.h>
-
 #include "console/level.h"
 #include "console/menu.h"
 #include "front_kit.h"
@@ -55,23 +53,13 @@ Ended play_one(SDL_Surface* screen, const std::string& file, const char* prefix)
     records_attempt();
     hud_caption(attract_caption(replay.level).c_str());
     replay_play(replay);
-    LevelRun run;
-    const bool any = level_run_start(run, level);
-    run.rate.last_report = INT64_MAX / 2;  // a demo prints nothing
-    FPSmanager pace;
-    SDL_initFramerate(&pace);
-    SDL_setFramerate(&pace, 60);
-    pause_prepare(screen);
-    bool stopped = false;
-    if (any) {
-        // The inputs are looked at before the level loop's own look, which
-        // then finds none: the one that stops the demo does nothing else.
-        while (!(stopped = input_came()) && level_run_frame(screen, run, &pace)) {}
-    }
-    replay_run_over(run);
+    // The inputs are looked at before the level loop's own look, which then
+    // finds none: the one that stops the demo does nothing else.
+    const RunPlayed played = play_loaded_run(screen, level, input_came);
+    bool stopped = played == RunPlayed::stopped;
     // Taken by the level loop all the same (it came between the two looks):
     // the watcher's quit.
-    if (!replay_playback_result().finished && !stopped && any) stopped = true;
+    if (!replay_playback_result().finished && played == RunPlayed::through) stopped = true;
     replay_stop();
     hud_caption(nullptr);
     free_level(level);

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include <SDL_framerate.h>
-
 #include "best_scores.h"
 #include "console/config.h"
 #include "console/level.h"
@@ -127,17 +125,7 @@ void watch(SDL_Surface* screen, const Records& r, const std::string& file) {
     records_level(found.c_str());
     records_attempt();
     replay_play(replay);
-    LevelRun run;
-    const bool any = level_run_start(run, level);
-    run.rate.last_report = INT64_MAX / 2;
-    FPSmanager pace;
-    SDL_initFramerate(&pace);
-    SDL_setFramerate(&pace, 60);
-    pause_prepare(screen);
-    if (any) {
-        while (level_run_frame(screen, run, &pace)) {}
-    }
-    replay_run_over(run);
+    play_loaded_run(screen, level);
     replay_stop();
     free_level(level);
     SDL_FillRect(screen, nullptr, 0);

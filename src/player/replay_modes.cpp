@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include <SDL_framerate.h>
+
 #include "console/config.h"
 #include "console/fixed.h"
 #include "console/level.h"
@@ -97,6 +99,23 @@ int load_replay(const char* file, const char* dir, Replay& replay, Level& level,
     return body ? 0 : 2;
 }
 
+RunPlayed play_loaded_run(SDL_Surface* screen, Level& level, bool (*stop)()) {
+    LevelRun run;
+    const bool any = level_run_start(run, level);
+    run.rate.last_report = INT64_MAX / 2;  // no frame-rate lines among what the caller says
+    FPSmanager pace;
+    SDL_initFramerate(&pace);
+    SDL_setFramerate(&pace, 60);
+    if (screen != nullptr) pause_prepare(screen);
+    bool stopped = false;
+    if (any) {
+        while (!(stopped = stop != nullptr && stop()) &&
+               level_run_frame(screen, run, screen != nullptr ? &pace : nullptr)) {}
+    }
+    replay_run_over(run);
+    return !any ? RunPlayed::empty : stopped ? RunPlayed::stopped : RunPlayed::through;
+}
+
 int verify_replays(int argc, char** argv) {
     if (argc < 3) return usage();
     // Nothing to show and nothing to wait for: the frames go through the
@@ -118,13 +137,7 @@ int verify_replays(int argc, char** argv) {
         }
         clear_window_close();
         replay_play(replay);
-        LevelRun run;
-        const bool any = level_run_start(run, level);
-        run.rate.last_report = INT64_MAX / 2;  // no frame-rate lines among the results
-        if (any) {
-            while (level_run_frame(nullptr, run, nullptr)) {}
-        }
-        replay_run_over(run);
+        play_loaded_run(nullptr, level);
         const PlaybackResult& r = replay_playback_result();
         std::printf("%s: %s score %d / %d, %u frames, digest %s: ", argv[i], replay.level.c_str(), r.score, level.score,
                     r.frames, hex(r.final_digest).c_str());

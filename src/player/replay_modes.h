@@ -7,7 +7,10 @@
 // directory "-m" uses without one.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include <SDL.h>
 
 struct Level;
 struct Replay;
@@ -21,3 +24,14 @@ int verify_replays(int argc, char** argv);
 // recorded. Returns 0, or 1 / 2 as above with one line in error.
 int load_replay(const char* file, const char* dir, Replay& replay, Level& level, std::string& found,
                 std::string& error);
+
+// How play_loaded_run ended: the run played through, stop ended it, or the
+// level had nothing to play.
+enum class RunPlayed : uint8_t { through, stopped, empty };
+
+// Plays the level of a run already given to replay_play, with no frame-rate
+// lines: shown and paced at 60 frames a second on screen, or unseen and
+// unpaced when screen is null. stop, when given, is asked before each frame
+// and ends the run when it says true. The playback is then over
+// (replay_run_over); replay_stop is the caller's.
+RunPlayed play_loaded_run(SDL_Surface* screen, Level& level, bool (*stop)() = nullptr);
