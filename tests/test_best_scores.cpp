@@ -516,21 +516,28 @@ TEST(BestScores, TemporariesNoGameIsWritingAreRemovedAtTheNextSave) {
 
 // Reading and saving a file of many levels takes a look-up per line, not a
 // search through every line before it (50,000 levels: minutes of searching).
+// Eight times the lines must cost about eight times the processor time, not
+// sixty-four: a ratio holds on a fast machine, a slow one and under qemu alike.
 TEST(BestScores, ManyLevelsAreReadAndSavedInLinearTime) {
-    TempDir tmp;
-    std::string text = "volley scores 1.1\nmuted 0\n";
+    const auto seconds_for = [](int levels, TempDir& tmp) {
+        std::string text = "volley scores 1.1\nmuted 0\n";
+        for (int i = 0; i < levels; ++i) text += "level l" + std::to_string(i) + " " + std::to_string(i % 100) + " 1\n";
+        text += "a line a newer version wrote\n";
+        EXPECT_LT(text.size(), SCORES_MAX_BYTES);
+        write_file(tmp.path / "scores", text);
+        const std::clock_t start = std::clock();
+        BestScores s = loaded(tmp.path.string());
+        best_scores_record(s, "level_new", 1, false);
+        EXPECT_TRUE(best_scores_save(s));
+        return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    };
     constexpr int LEVELS = 50000;
-    for (int i = 0; i < LEVELS; ++i) text += "level l" + std::to_string(i) + " " + std::to_string(i % 100) + " 1\n";
-    text += "a line a newer version wrote\n";
-    ASSERT_LT(text.size(), SCORES_MAX_BYTES);
-    write_file(tmp.path / "scores", text);
-    const std::clock_t start = std::clock();
-    BestScores s = loaded(tmp.path.string());
-    best_scores_record(s, "level_new", 1, false);
-    ASSERT_TRUE(best_scores_save(s));
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_LT(seconds, 5.0) << "processor time to read and save " << LEVELS << " levels";
-    const BestScores again = loaded(tmp.path.string());
+    TempDir small, large;
+    const double few = seconds_for(LEVELS / 8, small);
+    const double many = seconds_for(LEVELS, large);
+    EXPECT_LT(many, 24 * few + 0.05) << "processor time to read and save " << LEVELS << " levels: " << many
+                                     << " s, an eighth of them: " << few << " s";
+    const BestScores again = loaded(large.path.string());
     EXPECT_EQ(again.levels.size(), static_cast<size_t>(LEVELS + 1));
     EXPECT_EQ(best_score(again, "l49999"), 99);
 }
